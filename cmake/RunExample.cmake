@@ -1,0 +1,13 @@
+# Runs one example program with an output path and checks the file with xmllint.
+file(REMOVE "${OUTPUT}")
+execute_process(COMMAND "${PROGRAM}" "${OUTPUT}" RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} exited with ${status}")
+endif()
+if(NOT EXISTS "${OUTPUT}")
+  message(FATAL_ERROR "${PROGRAM} wrote no file")
+endif()
+execute_process(COMMAND xmllint --noout "${OUTPUT}" RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${OUTPUT} is not well-formed XML")
+endif()

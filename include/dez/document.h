@@ -1,0 +1,80 @@
+// CZVF: the document that owns tables and shared styles and saves them as one XML file.
+#ifndef DEZ_DOCUMENT_H
+#define DEZ_DOCUMENT_H
+
+#include <dez/cstring.h>
+#include <dez/export.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CM_FileBuffer;
+class CZVTable;
+class CZVF_StyleAttributes;
+
+namespace dez::detail {
+class StyleRegistry;
+}
+
+class DEZ_API CZVF {
+public:
+    CZVF();
+    virtual ~CZVF();
+    CZVF(const CZVF&) = delete;
+    CZVF& operator=(const CZVF&) = delete;
+
+    // Writes the document to `path` as UTF-8 XML. The file is replaced only
+    // when every byte was written; on failure an existing file stays as it was
+    // and getLastError() says why.
+    bool SaveAsDEZ(const char* path);
+
+    // Takes ownership of `table`. A null table, or one that already belongs to
+    // a document, is ignored.
+    void addTable(CZVTable* table);
+
+    // Shows or hides the grid lines of every table at the next save.
+    void setZVTShowGrid(bool show);
+
+    // Writes the Styles section.
+    void save_Styles(CM_FileBuffer* out);
+
+    // Code page of every text the host hands in (an iconv name such as
+    // "CP1252" or "SHIFT_JIS"). Returns false and keeps the previous setting
+    // for a name this system cannot convert or whose ASCII bytes do not stand
+    // for themselves; "" or nullptr restores the default, the codeset of the
+    // current LC_CTYPE locale at save time (the C locale counts as UTF-8).
+    bool setCodePage(const char* name);
+
+    // One line naming what the last save failed at; empty after a success.
+    const char* getLastError() const;
+
+private:
+    friend class CZVTable;
+
+    bool SaveAsDEZ(CM_FileBuffer* out);
+    void save_Head(CM_FileBuffer* out);
+    void save_Content(CM_FileBuffer* out);
+    void CreateStyleID();
+
+    void SetVersion(CString version);
+    void SetEncoding(CString encoding);
+    void SetCreated(CString created);
+    void SetLastModified(CString lastModified);
+    void AddAuthor(CString author);
+    void SetCompany(CString company);
+
+    std::vector<CZVTable*> m_tables;
+    CString m_strVersion;
+    CString m_strEncoding;
+    CString m_strCreated;
+    CString m_strLastModified;
+    std::vector<CString> m_authors;
+    CString m_strCompany;
+    std::unique_ptr<dez::detail::StyleRegistry> m_styleMap;
+    bool m_bShowGrid;
+    CString m_strCodePage;
+    CString m_strLastError;
+};
+
+#endif

@@ -1,0 +1,92 @@
+#include "document/style_registry.h"
+
+#include "output/file_buffer.h"
+
+#include <dez/style.h>
+
+#include <array>
+#include <string>
+#include <unordered_set>
+
+namespace dez::detail {
+namespace {
+constexpr std::size_t kBuckets = 17;
+
+std::size_t bucketOf(std::uint64_t hash)
+{
+    return (static_cast<std::uint32_t>(hash) >> 4) % kBuckets;
+}
+}  // namespace
+
+StyleRegistry::~StyleRegistry()
+{
+    for (CZVF_StyleAttributes* style : m_objects) delete style;
+}
+
+StyleRegistry::Result StyleRegistry::add(CZVF_StyleAttributes* style)
+{
+    const auto hash = static_cast<std::uint64_t>(style->get_hashCode());
+    const auto [first, last] = m_index.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+        CZVF_StyleAttributes* known = m_entries[it->second].style;
+        if (known == style || known->sameAttributes(*style)) return {known, false};
+    }
+    m_entries.reserve(m_entries.size() + 1);
+    const bool firstFiling = m_objects.insert(style).second;
+    try {
+        m_index.emplace(hash, m_entries.size());
+    } catch (...) {
+        if (firstFiling) m_objects.erase(style);
+        throw;
+    }
+    m_entries.push_back({hash, style});  // cannot throw after the reserve
+    if (!firstFiling) m_objectFiledTwice = true;
+    return {style, true};
+}
+
+std::vector<CZVF_StyleAttributes*> StyleRegistry::walk() const
+{
+    // Counting sort by bucket; inside a bucket, later registrations first.
+    std::array<std::size_t, kBuckets + 1> start {};
+    for (const Entry& entry : m_entries) ++start[bucketOf(entry.hash) + 1];
+    for (std::size_t b = 1; b <= kBuckets; ++b) start[b] += start[b - 1];
+    std::vector<CZVF_StyleAttributes*> order(m_entries.size());
+    std::array<std::size_t, kBuckets> fill {};
+    for (std::size_t i = m_entries.size(); i-- > 0;) {
+        const std::size_t b = bucketOf(m_entries[i].hash);
+        order[start[b] + fill[b]++] = m_entries[i].style;
+    }
+    // A set filed twice (changed and registered again) keeps its first place only.
+    if (m_objectFiledTwice) {
+        std::unordered_set<CZVF_StyleAttributes*> seen;
+        seen.reserve(order.size());
+        std::size_t kept = 0;
+        for (CZVF_StyleAttributes* style : order)
+            if (seen.insert(style).second) order[kept++] = style;
+        order.resize(kept);
+    }
+    return order;
+}
+
+void StyleRegistry::assignIdentifiers()
+{
+    int number = 0;
+    std::string id;
+    for (CZVF_StyleAttributes* style : walk()) {
+        id = "s" + std::to_string(number++);
+        style->m_strStyleID = CString(id);
+    }
+}
+
+void StyleRegistry::save(CM_FileBuffer* out) const
+{
+    out->m_nIndent += 4;
+    out->writeLine("<Styles>");
+    out->m_nIndent += 4;
+    for (CZVF_StyleAttributes* style : walk()) style->save(out);
+    out->m_nIndent -= 4;
+    out->writeLine("</Styles>");
+    out->m_nIndent -= 4;
+}
+
+}  // namespace dez::detail

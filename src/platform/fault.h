@@ -1,0 +1,24 @@
+// Test seam that makes a chosen file operation of a save fail.
+#ifndef DEZ_PLATFORM_FAULT_H
+#define DEZ_PLATFORM_FAULT_H
+
+namespace dez::platform {
+
+// The file operations of a save, in the order a save performs them.
+enum class FileOp { Create, Write, Sync, Close, Rename, DirectorySync };
+
+const char* fileOpName(FileOp op);
+
+// Counts one file operation. Returns an errno value to fail it with, or 0 to
+// let it run. Without an armed fault this is one relaxed atomic increment.
+int faultFor(FileOp op);
+
+// Test control: the n-th operation counted from now (1-based) fails with
+// `error`; n = 0 disarms. Counting restarts on every call.
+void armFileFault(long n, int error);
+// Operations counted since the last armFileFault call.
+long fileOpsCounted();
+
+}  // namespace dez::platform
+
+#endif
