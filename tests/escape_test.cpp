@@ -1,1 +1,75 @@
+// Escaping of host texts: valid text passes unchanged, everything else becomes well-formed.
+#include "output/escape.h"
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
+
+#include <regex>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using dez::output::escaped;
+using dez::output::XmlContext;
+
+struct EscapeCase {
+    std::string input;
+    std::string content;    // expected as element content
+    std::string attribute;  // expected inside an attribute value
+};
+
+TEST(Escape, TableOfInputs)
+{
+    const std::vector<EscapeCase> cases = {
+        {"plain text", "plain text", "plain text"},
+        {"caf\xC3\xA9", "caf\xC3\xA9", "caf\xC3\xA9"},
+        {"a<b", "a&lt;b", "a&lt;b"},
+        {"a>b", "a>b", "a>b"},
+        {"x]]>y", "x]]&gt;y", "x]]&gt;y"},
+        {"]>", "]>", "]>"},
+        {"AT&T", "AT&amp;T", "AT&amp;T"},
+        {"&lt;&gt;&amp;&quot;&apos;", "&lt;&gt;&amp;&quot;&apos;", "&lt;&gt;&amp;&quot;&apos;"},
+        {"&#65;&#x41;&#X41;", "&#65;&#x41;&amp;#X41;", "&#65;&#x41;&amp;#X41;"},
+        {"&#0;", "&amp;#0;", "&amp;#0;"},
+        {"&#xD800;", "&amp;#xD800;", "&amp;#xD800;"},
+        {"&#x110000;", "&amp;#x110000;", "&amp;#x110000;"},
+        {"&#99999999999999999999;", "&amp;#99999999999999999999;", "&amp;#99999999999999999999;"},
+        {"&#;&#x;&#12", "&amp;#;&amp;#x;&amp;#12", "&amp;#;&amp;#x;&amp;#12"},
+        {"&foo;", "&amp;foo;", "&amp;foo;"},
+        {"&", "&amp;", "&amp;"},
+        {"say \"hi\"", "say \"hi\"", "say &quot;hi&quot;"},
+        {"a\tb\nc\rd", "a\tb\nc\rd", "a&#9;b&#10;c&#13;d"},
+        {"bell\x07", "bell&#xFFFD;", "bell&#xFFFD;"},
+        {"\x01\x0B\x0C\x1F", "&#xFFFD;&#xFFFD;&#xFFFD;&#xFFFD;", "&#xFFFD;&#xFFFD;&#xFFFD;&#xFFFD;"},
+        {"del\x7F", "del\x7F", "del\x7F"},
+        {std::string("ab\0cd", 5), "ab", "ab"},
+    };
+    for (const EscapeCase& c : cases) {
+        EXPECT_EQ(escaped(c.input, XmlContext::Content), c.content) << c.input;
+        EXPECT_EQ(escaped(c.input, XmlContext::Attribute), c.attribute) << c.input;
+    }
+}
+
+// A parser reads every escaped text back exactly as given, in content and in attributes.
+TEST(Escape, ParserReadsTextsBack)
+{
+    const std::vector<std::string> texts = {
+        "a<b>c", "AT&T", "say \"hi\" & 'bye'", "tab\there\nline\r\nend", "]]>", "x & y < z > w",
+        "<t:Cell>injected</t:Cell>", "&amp", "caf\xC3\xA9 \xE2\x82\xAC",
+    };
+    for (const std::string& text : texts) {
+        const std::string xml = "<r a=\"" + escaped(text, XmlContext::Attribute) + "\">"
+                                + escaped(text, XmlContext::Content) + "</r>";
+        const auto doc = dez::test::parseXml(xml);
+        ASSERT_TRUE(doc) << xml;
+        EXPECT_EQ(dez::test::elementTexts(doc.get(), nullptr, "r").at(0),
+                  // a parser turns CR LF and lone CR in content into LF
+                  std::regex_replace(text, std::regex("\r\n?"), "\n"))
+            << xml;
+        EXPECT_EQ(dez::test::attributeValues(doc.get(), nullptr, "r", nullptr, "a").at(0), text) << xml;
+    }
+}
+
+}  // namespace

@@ -52,7 +52,8 @@ public:
 private:
     friend class CZVTable;
 
-    bool SaveAsDEZ(CM_FileBuffer* out);
+    // Streams the whole file into `out`; false when anything failed.
+    bool saveDocument(CM_FileBuffer* out);
     void save_Head(CM_FileBuffer* out);
     void save_Content(CM_FileBuffer* out);
     void CreateStyleID();

@@ -36,7 +36,7 @@ bool CZVF::SaveAsDEZ(const char* path)
         dez::platform::SafeFile file;
         file.open(target);
         out.m_pFile = &file;
-        if (!SaveAsDEZ(&out)) {
+        if (!saveDocument(&out)) {
             m_strLastError = out.lastError();
             return false;
         }
@@ -53,7 +53,7 @@ bool CZVF::SaveAsDEZ(const char* path)
 }
 
 // Streams the whole file in its final order; the caller commits it.
-bool CZVF::SaveAsDEZ(CM_FileBuffer* out)
+bool CZVF::saveDocument(CM_FileBuffer* out)
 {
     CreateStyleID();
     save_Head(out);

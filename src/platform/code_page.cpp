@@ -100,9 +100,13 @@ bool isUsableCodePage(const char* name)
 
     const iconv_t cd = ::iconv_open("UTF-8", name);
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    // Escaping works on ASCII bytes, so every one of them must mean itself.
-    char ascii[127];
-    for (int i = 0; i < 127; ++i) ascii[i] = static_cast<char>(i + 1);
+    // Escaping and markup work on ASCII bytes, so each of them must mean itself.
+    // Backslash and tilde are left out: Shift_JIS reads them as yen and
+    // overline, and no markup uses them.
+    char ascii[125];
+    std::size_t count = 0;
+    for (int c = 1; c < 128; ++c)
+        if (c != '\\' && c != '~') ascii[count++] = static_cast<char>(c);
     char converted[512];
     char* in = ascii;
     std::size_t inLeft = sizeof ascii;

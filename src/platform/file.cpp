@@ -160,9 +160,9 @@ void SafeFile::commit()
         if (::link(m_targetPath.c_str(), backup.c_str()) != 0) backup.clear();
     }
 
-    checkFault(FileOp::Rename, "cannot replace", m_displayPath);
-    if (::rename(m_tempPath.c_str(), m_targetPath.c_str()) != 0) {
-        const int error = errno;
+    const int renameFault = faultFor(FileOp::Rename);
+    if (renameFault != 0 || ::rename(m_tempPath.c_str(), m_targetPath.c_str()) != 0) {
+        const int error = renameFault != 0 ? renameFault : errno;
         if (!backup.empty()) ::unlink(backup.c_str());
         fail("cannot replace", m_displayPath, error);
     }
