@@ -5,32 +5,56 @@
 #include <dez/cstring.h>
 #include <dez/export.h>
 
+#include <memory>
+#include <vector>
+
 class CM_FileBuffer;
 class CZVF;
 class CZVF_StyleAttributes;
+class CZVTableColumn;
+class CZVTableRow;
 
-// Placeholder: the table's fields are filled in with the table model.
+namespace dez::detail {
+class RowIndex;
+}
+
+// A grid of rows and columns. Every column has a record from the moment the
+// column count is set; a row gets a record only when an operation touches it.
+// Rows 0 to the head row count - 1 form the head, the rest of the first
+// row count rows the body. Calls with a column outside the table (or outside
+// the cells of an existing row) are ignored; negative counts write nothing.
 class DEZ_API CZVTable {
 public:
+    // 20 rows and 10 columns.
     CZVTable();
     CZVTable(int rows, int cols);
     virtual ~CZVTable();
     CZVTable(const CZVTable&) = delete;
     CZVTable& operator=(const CZVTable&) = delete;
 
+    // Replaces the serial name "ID100000", "ID100001", ... given at construction.
     void setName(CString name);
     void setDefaultRowHeight(int height);
     void setDefaultHeadHeight(int height);
     void setDefaultColWidth(int width);
     void setColumnWidth(int column, int width);
+    // Makes the row's record; the height itself is kept but not written.
     void setRowHeight(int row, int height);
     void setCellText(int row, int column, CString text);
     void setHeadRows(int count);
     void addHeadMerge(int top, int left, int bottom, int right);
     void addMerge(int top, int left, int bottom, int right);
+    // Sets the row count only: row records are neither made nor removed.
     void SetRows(int count);
+    // Replaces every column record, so earlier widths and column styles are
+    // lost. Existing rows keep their cells; rows made later get `count` cells.
     void SetCols(int count);
 
+    // Attach a style set to the table, its head rows, a column, a row or a
+    // cell. True when the document took the set over; false when an equal
+    // registered set is used instead (the given one stays the caller's) or
+    // when the call was refused (no document, a null set, a column outside
+    // the table), in which case nothing is stored.
     bool setSa(CZVF_StyleAttributes* sa);
     bool set_HeadSa(CZVF_StyleAttributes* sa);
     bool SetColumnSa(int column, CZVF_StyleAttributes* sa);
@@ -44,7 +68,42 @@ protected:
 private:
     friend class CZVF;
 
-    CZVF* m_pDoc = nullptr;
+    // A merged range, kept in the order left, top, right, bottom.
+    struct MergeBlock {
+        int left;
+        int top;
+        int right;
+        int bottom;
+    };
+
+    void initTable();
+    CString getCellText(int row, int column) const;
+    // True when a row record for `row` has (or would be made with) cell `column`.
+    bool hasCell(int row, int column) const;
+    CZVTableRow& findOrMakeRow(int row);
+    // Registers `sa` with the document and points `target` at the set to use.
+    bool attachStyle(CZVF_StyleAttributes*& target, CZVF_StyleAttributes* sa);
+
+    void save_Table(CM_FileBuffer* out);
+    void save_TableHead(CM_FileBuffer* out);
+    void save_TableBody(CM_FileBuffer* out);
+    void save_TableRow(CM_FileBuffer* out, int row);
+    void save_Option(CM_FileBuffer* out);
+
+    int m_nDefaultRowHeight = 20;
+    int m_nDefaultHeadHeight = 22;
+    int m_nDefaultColWidth = 100;
+    CString m_strName;
+    CZVF_StyleAttributes* m_pSa = nullptr;      // not owned
+    int m_nRows;
+    int m_nCols;
+    std::vector<CZVTableColumn> m_columns;      // one per column, index = column number
+    std::unique_ptr<dez::detail::RowIndex> m_rows;
+    int m_nHeadRows = 0;
+    std::vector<MergeBlock> m_headMerges;
+    std::vector<MergeBlock> m_merges;
+    CZVF* m_pDoc = nullptr;                      // set by CZVF::addTable
+    CZVF_StyleAttributes* m_pHeadSa = nullptr;   // not owned
 };
 
 #endif

@@ -1,25 +1,128 @@
-// Placeholder until the table model lands.
 #include <dez/table.h>
-#include <dez/style.h>
 
-CZVTable::CZVTable() = default;
-CZVTable::CZVTable(int, int) {}
+#include "table/records.h"
+
+#include <atomic>
+#include <utility>
+
+using dez::detail::RowIndex;
+
+namespace {
+// Serial number for the next table's name. Atomic, so tables constructed on
+// several threads at once still get distinct names.
+std::atomic<int> s_nNextTableID {100000};
+
+std::vector<CZVTableColumn> makeColumns(int count)
+{
+    return std::vector<CZVTableColumn>(count > 0 ? static_cast<std::size_t>(count) : 0);
+}
+}  // namespace
+
+CZVTable::CZVTable() : CZVTable(20, 10)
+{
+}
+
+CZVTable::CZVTable(int rows, int cols)
+    : m_nRows(rows), m_nCols(cols), m_rows(std::make_unique<RowIndex>())
+{
+    initTable();
+}
+
 CZVTable::~CZVTable() = default;
-void CZVTable::setName(CString) {}
-void CZVTable::setDefaultRowHeight(int) {}
-void CZVTable::setDefaultHeadHeight(int) {}
-void CZVTable::setDefaultColWidth(int) {}
-void CZVTable::setColumnWidth(int, int) {}
-void CZVTable::setRowHeight(int, int) {}
-void CZVTable::setCellText(int, int, CString) {}
-void CZVTable::setHeadRows(int) {}
-void CZVTable::addHeadMerge(int, int, int, int) {}
-void CZVTable::addMerge(int, int, int, int) {}
-void CZVTable::SetRows(int) {}
-void CZVTable::SetCols(int) {}
-bool CZVTable::setSa(CZVF_StyleAttributes*) { return false; }
-bool CZVTable::set_HeadSa(CZVF_StyleAttributes*) { return false; }
-bool CZVTable::SetColumnSa(int, CZVF_StyleAttributes*) { return false; }
-bool CZVTable::SetRowSa(int, CZVF_StyleAttributes*) { return false; }
-bool CZVTable::SetCellSa(int, int, CZVF_StyleAttributes*) { return false; }
-void CZVTable::save(CM_FileBuffer*) {}
+
+void CZVTable::initTable()
+{
+    m_strName.Format("ID%d", s_nNextTableID.fetch_add(1, std::memory_order_relaxed));
+    m_nDefaultColWidth = 100;
+    m_nDefaultRowHeight = 20;
+    m_nDefaultHeadHeight = 22;
+    m_nHeadRows = 0;
+    m_columns = makeColumns(m_nCols);
+    m_pDoc = nullptr;
+    m_pSa = nullptr;
+    m_pHeadSa = nullptr;
+}
+
+void CZVTable::setName(CString name)
+{
+    m_strName = std::move(name);
+}
+
+void CZVTable::setDefaultRowHeight(int height)
+{
+    m_nDefaultRowHeight = height;
+}
+
+void CZVTable::setDefaultHeadHeight(int height)
+{
+    m_nDefaultHeadHeight = height;
+}
+
+void CZVTable::setDefaultColWidth(int width)
+{
+    m_nDefaultColWidth = width;
+}
+
+void CZVTable::setColumnWidth(int column, int width)
+{
+    if (column < 0 || static_cast<std::size_t>(column) >= m_columns.size()) return;
+    m_columns[static_cast<std::size_t>(column)].m_nWidth = width;
+}
+
+void CZVTable::setRowHeight(int row, int height)
+{
+    findOrMakeRow(row).m_nHeight = height;
+}
+
+void CZVTable::setCellText(int row, int column, CString text)
+{
+    if (!hasCell(row, column)) return;
+    findOrMakeRow(row).m_cells[static_cast<std::size_t>(column)].m_strText = std::move(text);
+}
+
+CString CZVTable::getCellText(int row, int column) const
+{
+    const CZVTableRow* record = m_rows->find(row);
+    if (!record || !record->hasCell(column)) return CString();
+    return record->m_cells[static_cast<std::size_t>(column)].m_strText;
+}
+
+void CZVTable::setHeadRows(int count)
+{
+    m_nHeadRows = count;
+}
+
+void CZVTable::addHeadMerge(int top, int left, int bottom, int right)
+{
+    m_headMerges.push_back({left, top, right, bottom});
+}
+
+void CZVTable::addMerge(int top, int left, int bottom, int right)
+{
+    m_merges.push_back({left, top, right, bottom});
+}
+
+void CZVTable::SetRows(int count)
+{
+    m_nRows = count;
+}
+
+void CZVTable::SetCols(int count)
+{
+    // Built aside first, so that running out of memory leaves the table as it was.
+    std::vector<CZVTableColumn> columns = makeColumns(count);
+    m_columns.swap(columns);
+    m_nCols = count;
+}
+
+bool CZVTable::hasCell(int row, int column) const
+{
+    if (const CZVTableRow* record = m_rows->find(row)) return record->hasCell(column);
+    return column >= 0 && column < m_nCols;
+}
+
+CZVTableRow& CZVTable::findOrMakeRow(int row)
+{
+    if (CZVTableRow* record = m_rows->find(row)) return *record;
+    return m_rows->insert(row, std::make_unique<CZVTableRow>(this, m_nCols));
+}

@@ -1,0 +1,63 @@
+#include "table/records.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace dez::detail {
+namespace {
+// Empty slots the dense vector may hold beyond twice its records, so that a
+// small table fills a vector without ever touching the hash map.
+constexpr std::size_t kDenseSlack = 4096;
+constexpr std::size_t kRowNumbers = static_cast<std::size_t>(INT_MAX) + 1;
+}  // namespace
+
+bool RowIndex::fitsDense(int row) const
+{
+    return row >= 0 && static_cast<std::size_t>(row) < 2 * m_denseCount + kDenseSlack;
+}
+
+CZVTableRow& RowIndex::insert(int row, std::unique_ptr<CZVTableRow> record)
+{
+    const auto index = static_cast<std::size_t>(row);
+    if (row >= 0 && (index < m_dense.size() || fitsDense(row))) {
+        if (index >= m_dense.size()) {
+            const std::size_t limit = std::min(2 * m_denseCount + kDenseSlack, kRowNumbers);
+            growDense(std::min(std::max(index + 1, 2 * m_dense.size()), limit));
+        }
+        m_dense[index] = std::move(record);
+        ++m_denseCount;
+        return *m_dense[index];
+    }
+    return *m_sparse.emplace(row, std::move(record)).first->second;
+}
+
+// Rows the hash map held for the new slots move into them, so that every row
+// below the vector's size is found in the vector.
+void RowIndex::growDense(std::size_t size)
+{
+    const std::size_t old = m_dense.size();
+    m_dense.resize(size);
+    if (m_sparse.empty()) return;
+    if (size - old <= m_sparse.size()) {
+        for (std::size_t index = old; index < size; ++index) {
+            const auto it = m_sparse.find(static_cast<int>(index));
+            if (it == m_sparse.end()) continue;
+            m_dense[index] = std::move(it->second);
+            m_sparse.erase(it);
+            ++m_denseCount;
+        }
+        return;
+    }
+    for (auto it = m_sparse.begin(); it != m_sparse.end();) {
+        const int row = it->first;
+        if (row >= 0 && static_cast<std::size_t>(row) >= old && static_cast<std::size_t>(row) < size) {
+            m_dense[static_cast<std::size_t>(row)] = std::move(it->second);
+            it = m_sparse.erase(it);
+            ++m_denseCount;
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace dez::detail
