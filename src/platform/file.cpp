@@ -144,12 +144,12 @@ void SafeFile::Write(const void* data, std::size_t size)
 
 void SafeFile::commit()
 {
-    checkFault(FileOp::Sync, "cannot write", m_displayPath);
-    if (::fsync(m_fd) != 0) fail("cannot write", m_displayPath, errno);
+    checkFault(FileOp::Sync, "cannot sync", m_displayPath);
+    if (::fsync(m_fd) != 0) fail("cannot sync", m_displayPath, errno);
     const int fd = m_fd;
     m_fd = -1;
     const int closeFault = faultFor(FileOp::Close);
-    if (::close(fd) != 0 || closeFault != 0) fail("cannot write", m_displayPath, closeFault ? closeFault : errno);
+    if (::close(fd) != 0 || closeFault != 0) fail("cannot close", m_displayPath, closeFault ? closeFault : errno);
 
     // Keep a second name for the old file until the new one is durable, so a
     // failed directory sync can put it back.
