@@ -1,0 +1,193 @@
+// Shared styles: registration, numbering, the Styles section and where each
+// attached style lands in the table.
+#include "support/test_support.h"
+
+#include <dez/dez.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using dez::test::attributeValues;
+using dez::test::kCommonNs;
+using dez::test::kTableNs;
+using dez::test::parseXml;
+using dez::test::saveToString;
+
+CZVF_StyleAttributes* fontSize(int size)
+{
+    auto* style = new CZVF_StyleAttributes;
+    style->SetFont_Size(size);
+    return style;
+}
+
+// The style ids in the order the Styles section lists them.
+std::vector<std::string> styleIds(const std::string& xml)
+{
+    const auto doc = parseXml(xml);
+    EXPECT_TRUE(doc);
+    return doc ? attributeValues(doc.get(), kCommonNs, "Style", nullptr, "id") : std::vector<std::string>{};
+}
+
+// The font sizes in the order the Styles section lists them.
+std::vector<std::string> fontSizes(const std::string& xml)
+{
+    const auto doc = parseXml(xml);
+    return doc ? attributeValues(doc.get(), kCommonNs, "Font", nullptr, "size") : std::vector<std::string>{};
+}
+
+std::vector<std::string> columnStyles(const std::string& xml)
+{
+    const auto doc = parseXml(xml);
+    return doc ? attributeValues(doc.get(), kTableNs, "Column", kTableNs, "styleID") : std::vector<std::string>{};
+}
+
+struct Fixture {
+    CZVF document;
+    CZVTable* table = new CZVTable(4, 3);
+    Fixture() { document.addTable(table); }
+};
+
+// Hashes 80, 32 and 304 fall into buckets 5, 2 and 2: the walk visits bucket 2
+// first, newest entry first.
+TEST(Registry, IdentifiersFollowTheBucketOrder)
+{
+    Fixture f;
+    EXPECT_TRUE(f.table->SetColumnSa(0, fontSize(82)));   // 2 ^ 82 = 80
+    EXPECT_TRUE(f.table->SetColumnSa(1, fontSize(34)));   // 2 ^ 34 = 32
+    EXPECT_TRUE(f.table->SetColumnSa(2, fontSize(306)));  // 2 ^ 306 = 304
+    const std::string xml = saveToString(f.document);
+    EXPECT_EQ(styleIds(xml), (std::vector<std::string>{"s0", "s1", "s2"}));
+    EXPECT_EQ(fontSizes(xml), (std::vector<std::string>{"306", "34", "82"}));
+    EXPECT_EQ(columnStyles(xml), (std::vector<std::string>{"s2", "s1", "s0"}));
+    EXPECT_EQ(saveToString(f.document), xml);  // a second save numbers alike
+}
+
+TEST(Registry, EqualSetsAreOneStyle)
+{
+    Fixture f;
+    CZVF_StyleAttributes* first = fontSize(10);
+    CZVF_StyleAttributes* second = fontSize(10);
+    EXPECT_TRUE(f.table->SetColumnSa(0, first));
+    EXPECT_FALSE(f.table->SetColumnSa(1, second));
+    delete second;  // refused: still ours
+    EXPECT_FALSE(f.table->SetColumnSa(2, first));  // the registered object itself
+    const std::string xml = saveToString(f.document);
+    EXPECT_EQ(styleIds(xml), std::vector<std::string>{"s0"});
+    EXPECT_EQ(columnStyles(xml), (std::vector<std::string>{"s0", "s0", "s0"}));
+}
+
+// FONT_SIZE 10 and FONT_COLOR 12 share the hash 8 but are different styles.
+TEST(Registry, CollidingHashesKeepTheirOwnStyles)
+{
+    Fixture f;
+    auto* color = new CZVF_StyleAttributes;
+    color->SetFont_Color(12);
+    CZVF_StyleAttributes* size = fontSize(10);
+    ASSERT_EQ(color->get_hashCode(), size->get_hashCode());
+    EXPECT_TRUE(f.table->SetColumnSa(0, size));
+    EXPECT_TRUE(f.table->SetColumnSa(1, color));
+    const std::string xml = saveToString(f.document);
+    EXPECT_EQ(styleIds(xml), (std::vector<std::string>{"s0", "s1"}));
+    // Same bucket: the set registered later comes first.
+    EXPECT_NE(xml.find("<c:Style id=\"s0\">\r\n            <c:Font color=\"#0c0000\" />"), std::string::npos) << xml;
+    EXPECT_EQ(columnStyles(xml), (std::vector<std::string>{"s1", "s0", ""}));
+}
+
+// A set changed after registration is written as it is now, and one object
+// filed under two hashes is numbered and written once.
+TEST(Registry, ChangedSetIsWrittenOnceWithItsCurrentAttributes)
+{
+    Fixture f;
+    CZVF_StyleAttributes* style = fontSize(10);
+    EXPECT_TRUE(f.table->SetColumnSa(0, style));
+    style->SetFont_Size(12);
+    EXPECT_TRUE(f.table->SetColumnSa(1, style));  // new hash: filed again
+    CZVF_StyleAttributes* equalToNew = fontSize(12);
+    EXPECT_FALSE(f.table->SetColumnSa(2, equalToNew));
+    delete equalToNew;
+    CZVF_StyleAttributes* equalToOld = fontSize(10);
+    EXPECT_TRUE(f.table->SetCellSa(3, 0, equalToOld));  // the old content is a style of its own
+    const std::string xml = saveToString(f.document);
+    EXPECT_EQ(styleIds(xml), (std::vector<std::string>{"s0", "s1"}));
+    EXPECT_EQ(fontSizes(xml).size(), 2u);
+    const auto columns = columnStyles(xml);
+    EXPECT_EQ(columns[0], columns[1]);
+    EXPECT_EQ(columns[1], columns[2]);
+    // The document deletes the twice-filed object once (AddressSanitizer checks).
+}
+
+TEST(Registry, UnreferencedSetIsStillWritten)
+{
+    Fixture f;
+    EXPECT_TRUE(f.table->setSa(fontSize(10)));
+    EXPECT_TRUE(f.table->setSa(fontSize(11)));  // replaces the table's reference
+    const std::string xml = saveToString(f.document);
+    EXPECT_EQ(styleIds(xml).size(), 2u);
+}
+
+TEST(Registry, RefusedCallsStoreAndRegisterNothing)
+{
+    CZVF document;
+    auto* loose = new CZVTable(2, 2);
+    CZVF_StyleAttributes* style = fontSize(10);
+    EXPECT_FALSE(loose->setSa(style));  // no document yet
+    EXPECT_FALSE(loose->SetCellSa(0, 0, style));
+    document.addTable(loose);
+    EXPECT_FALSE(loose->setSa(nullptr));
+    EXPECT_FALSE(loose->SetRowSa(0, nullptr));
+    EXPECT_FALSE(loose->SetColumnSa(2, style));
+    EXPECT_FALSE(loose->SetColumnSa(-1, style));
+    EXPECT_FALSE(loose->SetCellSa(0, 2, style));
+    EXPECT_FALSE(loose->SetCellSa(1, -1, style));
+    const std::string xml = saveToString(document);
+    EXPECT_TRUE(styleIds(xml).empty());
+    EXPECT_EQ(xml.find("styleID"), std::string::npos);
+    delete style;  // never taken
+}
+
+// Where each kind of style lands in the Table element.
+TEST(Registry, EachStyleLandsOnItsOwnTarget)
+{
+    CZVF document;
+    auto* table = new CZVTable(3, 2);
+    document.addTable(table);
+    table->setHeadRows(1);
+    table->setCellText(0, 0, "head");
+    table->setCellText(2, 1, "body");
+    EXPECT_TRUE(table->setSa(fontSize(1)));
+    EXPECT_TRUE(table->set_HeadSa(fontSize(2)));
+    EXPECT_TRUE(table->SetColumnSa(1, fontSize(3)));
+    EXPECT_TRUE(table->SetRowSa(0, fontSize(4)));   // a head row: not written
+    EXPECT_TRUE(table->SetRowSa(2, fontSize(5)));
+    EXPECT_TRUE(table->SetCellSa(0, 1, fontSize(6)));  // a head cell: not written
+    EXPECT_TRUE(table->SetCellSa(1, 0, fontSize(7)));
+    const std::string xml = saveToString(document);
+    const auto doc = parseXml(xml);
+    ASSERT_TRUE(doc);
+
+    // Map each id to the font size of its style.
+    const auto ids = attributeValues(doc.get(), kCommonNs, "Style", nullptr, "id");
+    const auto sizes = attributeValues(doc.get(), kCommonNs, "Font", nullptr, "size");
+    ASSERT_EQ(ids.size(), 7u);
+    auto sizeOf = [&](const std::string& id) {
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            if (ids[i] == id) return sizes[i];
+        return std::string("none");
+    };
+    auto sizesOf = [&](const char* element) {
+        std::vector<std::string> result;
+        for (const auto& id : attributeValues(doc.get(), kTableNs, element, kTableNs, "styleID"))
+            result.push_back(id.empty() ? "-" : sizeOf(id));
+        return result;
+    };
+    EXPECT_EQ(sizesOf("Table"), std::vector<std::string>{"1"});
+    EXPECT_EQ(sizesOf("Column"), (std::vector<std::string>{"-", "3"}));
+    EXPECT_EQ(sizesOf("Row"), (std::vector<std::string>{"2", "-", "5"}));  // head row takes the head style
+    EXPECT_EQ(sizesOf("Cell"), (std::vector<std::string>{"-", "-", "7", "-", "-", "-"}));
+}
+
+}  // namespace
