@@ -5,6 +5,6 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 build=${DEZ_BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" --target first_document >/dev/null
+cmake --build "$build" -j "$(nproc)" --target first_table >/dev/null
 mkdir -p out
-"$build/examples/first_document" out/first_document.xml
+"$build/examples/first_table" out/first_table.xml
