@@ -1,0 +1,585 @@
+// End-to-end tests of csv2dez: each runs the built program on small files and
+// reads the saved document back with libxml2.
+#include "support/test_support.h"
+
+#include <dez/version.h>
+
+#include <gtest/gtest.h>
+#include <libxml/tree.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using dez::test::readFile;
+using dez::test::TempDir;
+using dez::test::writeFile;
+using Rows = std::vector<std::vector<std::string>>;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs csv2dez in `dir` with `args`, `input` on its standard input, and its
+// stderr on a pipe or, with `terminal`, on a pseudo-terminal.
+Outcome runTool(const std::string& dir, const std::vector<std::string>& args, const std::string& input = "",
+            bool terminal = false)
+{
+    int in[2], out[2], err[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe failed");
+    if (terminal) {
+        if (::openpty(&err[0], &err[1], nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+    } else if (::pipe(err) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+        if (::chdir(dir.c_str()) != 0) ::_exit(126);
+        std::vector<char*> argv{const_cast<char*>(CSV2DEZ_PATH)};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(CSV2DEZ_PATH, argv.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+
+    Outcome run;
+    std::size_t written = 0;
+    int stdinFd = in[1];
+    ::fcntl(stdinFd, F_SETFL, O_NONBLOCK);
+    if (input.empty()) ::close(stdinFd), stdinFd = -1;
+    bool outOpen = true, errOpen = true;
+    char buffer[65536];
+    while (outOpen || errOpen) {
+        pollfd fds[3] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0},
+                         {stdinFd, POLLOUT, 0}};
+        if (::poll(fds, 3, 60000) <= 0) break;
+        for (int i = 0; i < 2; ++i) {
+            if (!fds[i].revents) continue;
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            // A pseudo-terminal reports EIO once the child has closed it.
+            if (n <= 0) {
+                (i == 0 ? outOpen : errOpen) = false;
+                continue;
+            }
+            (i == 0 ? run.out : run.err).append(buffer, static_cast<std::size_t>(n));
+        }
+        if (stdinFd >= 0 && fds[2].revents) {
+            const ssize_t n = ::write(stdinFd, input.data() + written, input.size() - written);
+            if (n > 0) written += static_cast<std::size_t>(n);
+            if (n < 0 || written == input.size()) ::close(stdinFd), stdinFd = -1;
+        }
+    }
+    if (stdinFd >= 0) ::close(stdinFd);
+    ::close(out[0]);
+    ::close(err[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+// --- Reading a saved document -------------------------------------------
+
+std::string name(const xmlNode* node)
+{
+    return reinterpret_cast<const char*>(node->name);
+}
+
+std::vector<xmlNode*> children(xmlNode* parent, const std::string& localName)
+{
+    std::vector<xmlNode*> found;
+    for (xmlNode* node = parent ? parent->children : nullptr; node; node = node->next)
+        if (node->type == XML_ELEMENT_NODE && name(node) == localName) found.push_back(node);
+    return found;
+}
+
+xmlNode* child(xmlNode* parent, const std::string& localName)
+{
+    const auto found = children(parent, localName);
+    return found.empty() ? nullptr : found.front();
+}
+
+std::string attribute(xmlNode* node, const char* attributeName, const char* ns = dez::test::kTableNs)
+{
+    if (!node) return "";
+    xmlChar* value = ns ? xmlGetNsProp(node, BAD_CAST attributeName, BAD_CAST ns)
+                        : xmlGetNoNsProp(node, BAD_CAST attributeName);
+    std::string text = value ? reinterpret_cast<const char*>(value) : "";
+    xmlFree(value);
+    return text;
+}
+
+std::string content(xmlNode* node)
+{
+    xmlChar* value = xmlNodeGetContent(node);
+    std::string text = value ? reinterpret_cast<const char*>(value) : "";
+    xmlFree(value);
+    return text;
+}
+
+Rows cellRows(xmlNode* group)
+{
+    Rows rows;
+    for (xmlNode* row : children(group, "Row")) {
+        rows.emplace_back();
+        for (xmlNode* cell : children(row, "Cell")) rows.back().push_back(content(cell));
+    }
+    return rows;
+}
+
+// One table of a saved document, as the tests look at it.
+struct Table {
+    std::string id;
+    Rows head;
+    Rows body;
+    std::vector<std::string> widths;
+    std::vector<std::string> columnStyles;
+    std::string headStyle;  // style of the first head row
+    std::string grid;       // t:bodyVertical of the grid lines
+
+    Rows rows() const
+    {
+        Rows all = head;
+        all.insert(all.end(), body.begin(), body.end());
+        return all;
+    }
+};
+
+struct Saved {
+    bool wellFormed = false;
+    std::vector<Table> tables;
+    std::map<std::string, xmlNode*> styles;
+    dez::test::XmlDoc doc;
+
+    // Value of `attributeName` on the `element` child of style `id`, e.g.
+    // style(id, "Font", "bold"); empty when the style or the element lacks it.
+    std::string style(const std::string& id, const std::string& element, const char* attributeName) const
+    {
+        const auto it = styles.find(id);
+        if (it == styles.end()) return "";
+        return attribute(child(it->second, element), attributeName, nullptr);
+    }
+};
+
+Saved load(const std::string& path)
+{
+    Saved saved;
+    saved.doc = dez::test::parseXml(readFile(path));
+    if (!saved.doc) return saved;
+    saved.wellFormed = true;
+    xmlNode* root = xmlDocGetRootElement(saved.doc.get());
+    for (xmlNode* style : children(child(root, "Styles"), "Style"))
+        saved.styles[attribute(style, "id", nullptr)] = style;
+    for (xmlNode* element : children(root, "Table")) {
+        Table table;
+        table.id = attribute(element, "id", nullptr);
+        xmlNode* sheet = child(element, "Sheet");
+        xmlNode* grid = child(sheet, "Table");
+        table.head = cellRows(child(grid, "Head"));
+        table.body = cellRows(child(grid, "Body"));
+        for (xmlNode* column : children(child(grid, "ColumnGroup"), "Column")) {
+            table.widths.push_back(attribute(column, "width"));
+            table.columnStyles.push_back(attribute(column, "styleID"));
+        }
+        table.headStyle = attribute(child(child(grid, "Head"), "Row"), "styleID");
+        table.grid = attribute(child(child(sheet, "SheetOptions"), "GridLine"), "bodyVertical");
+        saved.tables.push_back(std::move(table));
+    }
+    return saved;
+}
+
+// Converts `csv` (written as in.csv) with `args` and returns the one table
+// of in.xml; fails the test on a non-zero status or any stderr output.
+Table convertOne(const std::string& csv, const std::vector<std::string>& args = {})
+{
+    TempDir dir;
+    writeFile(dir.file("in.csv"), csv);
+    std::vector<std::string> all = args;
+    all.push_back("in.csv");
+    const Outcome run = runTool(dir.path(), all);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const Saved saved = load(dir.file("in.xml"));
+    EXPECT_TRUE(saved.wellFormed);
+    EXPECT_EQ(saved.tables.size(), 1u);
+    return saved.tables.empty() ? Table{} : saved.tables.front();
+}
+
+std::string widestRowOf(const Rows& rows)
+{
+    std::size_t widest = 0;
+    for (const auto& row : rows) widest = std::max(widest, row.size());
+    return std::to_string(widest);
+}
+
+// --- Reading CSV --------------------------------------------------------
+
+struct ParseCase {
+    const char* label;
+    std::string csv;
+    std::vector<std::string> args;
+    Rows rows;
+};
+
+TEST(Csv2dezReading, FieldsReadBackAsInTheCsv)
+{
+    const ParseCase cases[] = {
+        {"quoted delimiters, doubled quotes, line breaks",
+         "id,text\n1,\"a,b\"\n2,\"say \"\"hi\"\"\"\n3,\"two\nlines\"\n",
+         {},
+         {{"id", "text"}, {"1", "a,b"}, {"2", "say \"hi\""}, {"3", "two\nlines"}}},
+        {"CR LF line ends; XML reads a CR LF inside quotes as LF",
+         "a,b\r\n1,\"x\r\ny\"\r\n",
+         {},
+         {{"a", "b"}, {"1", "x\ny"}}},
+        {"byte-order mark skipped", "\xEF\xBB\xBFh1,h2\n1,2\n", {}, {{"h1", "h2"}, {"1", "2"}}},
+        {"ragged rows: widest row's columns, the rest empty",
+         "a\nb,c,d\ne,f\n",
+         {},
+         {{"a", "", ""}, {"b", "c", "d"}, {"e", "f", ""}}},
+        {"tab-separated", "a\tb,c\n\"x\ty\"\t2\n", {"--tsv"}, {{"a", "b,c"}, {"x\ty", "2"}}},
+        {"other delimiter", "a;b,c\n1;2\n", {"--delimiter", ";"}, {{"a", "b,c"}, {"1", "2"}}},
+        {"last line without a line break", "a,b\n1,2", {}, {{"a", "b"}, {"1", "2"}}},
+        {"spaces and empty fields kept", " a ,, b \n", {}, {{" a ", "", " b "}}},
+        {"blank lines skipped", "a\n\nb\n\n", {}, {{"a"}, {"b"}}},
+        {"quotes inside unquoted fields are text", "5'10\",x\"y\n", {}, {{"5'10\"", "x\"y"}}},
+        {"text that looks like XML stays literal",
+         "AT&amp;T,<b>x</b>,a]]>b,&#65;\n",
+         {},
+         {{"AT&amp;T", "<b>x</b>", "a]]>b", "&#65;"}}},
+        {"UTF-8 passes through", "Zürich,東京\n", {}, {{"Zürich", "東京"}}},
+        {"empty input", "", {}, {}},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Table table = convertOne(c.csv, c.args);
+        EXPECT_EQ(table.rows(), c.rows);
+        EXPECT_EQ(std::to_string(table.widths.size()), widestRowOf(c.rows));
+    }
+}
+
+TEST(Csv2dezReading, LongInputAcrossReadBlocks)
+{
+    // Well over one read block, with quoted line breaks all the way through,
+    // so that records and line numbers straddle block boundaries.
+    std::string csv = "n,text\n";
+    const int records = 20000;
+    for (int i = 0; i < records; ++i) csv += std::to_string(i) + ",\"first line\nsecond line " + std::to_string(i) + "\"\n";
+    const Table table = convertOne(csv, {"--quiet"});
+    ASSERT_EQ(table.body.size(), static_cast<std::size_t>(records));
+    EXPECT_EQ(table.body[12345], (std::vector<std::string>{"12345", "first line\nsecond line 12345"}));
+    EXPECT_EQ(table.body.back(), (std::vector<std::string>{"19999", "first line\nsecond line 19999"}));
+
+    // An open quote near the end is reported on the line where it opens.
+    TempDir dir;
+    writeFile(dir.file("in.csv"), csv + "x,\"never closed\nmore\n");
+    const Outcome run = runTool(dir.path(), {"in.csv"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "in.csv:" + std::to_string(2 + 2 * records) +
+                           ": unterminated quoted field (its closing quote is missing)\n");
+}
+
+TEST(Csv2dezReading, EncodingNamesTheInputsCodePage)
+{
+    TempDir dir;
+    // CP1252: 0xDF is "ß", 0x80 the euro sign; the file name is UTF-8.
+    writeFile(dir.file("Bücher.csv"), "Stra\xDF" "e,\x80 5\n");
+    const Outcome run = runTool(dir.path(), {"--encoding", "CP1252", "Bücher.csv"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Saved saved = load(dir.file("Bücher.xml"));
+    ASSERT_EQ(saved.tables.size(), 1u);
+    EXPECT_EQ(saved.tables[0].id, "Bücher");
+    EXPECT_EQ(saved.tables[0].rows(), (Rows{{"Straße", "€ 5"}}));
+}
+
+TEST(Csv2dezReading, TextThatIsNotUtf8IsReportedButConverted)
+{
+    TempDir dir;
+    writeFile(dir.file("in.csv"), "ok\ncaf\xE9\nagain \xE9\n");
+    const Outcome run = runTool(dir.path(), {"in.csv"});
+    ASSERT_EQ(run.status, 0);
+    // One warning per input, at the first bad line.
+    EXPECT_EQ(run.err, "in.csv:2: warning: text that is not UTF-8 is saved as U+FFFD; "
+                       "name the input's encoding with --encoding\n");
+    EXPECT_EQ(load(dir.file("in.xml")).tables.at(0).body.at(0).at(0), "caf\xEF\xBF\xBD");
+}
+
+TEST(Csv2dezReading, StandardInput)
+{
+    TempDir dir;
+    const Outcome run = runTool(dir.path(), {"-", "--name", "report", "-o", "out.xml"}, "\xEF\xBB\xBF" "a,b\n1,\"2\n3\"\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Saved saved = load(dir.file("out.xml"));
+    ASSERT_EQ(saved.tables.size(), 1u);
+    EXPECT_EQ(saved.tables[0].id, "report");
+    EXPECT_EQ(saved.tables[0].rows(), (Rows{{"a", "b"}, {"1", "2\n3"}}));
+}
+
+TEST(Csv2dezReading, SeveralInputsMakeOneDocumentInOrder)
+{
+    TempDir dir;
+    ::mkdir(dir.file("sub").c_str(), 0755);
+    writeFile(dir.file("b.csv"), "x\n1\n");
+    writeFile(dir.file("a.csv"), "y,z\n2,3\n");
+    writeFile(dir.file("sub/a.csv"), "w\n4\n");
+    const Outcome run = runTool(dir.path(), {"b.csv", "a.csv", "sub/a.csv"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The output is named after the first input; equal stems get distinct ids.
+    const Saved saved = load(dir.file("b.xml"));
+    ASSERT_EQ(saved.tables.size(), 3u);
+    EXPECT_EQ(saved.tables[0].id, "b");
+    EXPECT_EQ(saved.tables[1].id, "a");
+    EXPECT_EQ(saved.tables[2].id, "a-2");
+    EXPECT_EQ(saved.tables[0].rows(), (Rows{{"x"}, {"1"}}));
+    EXPECT_EQ(saved.tables[1].rows(), (Rows{{"y", "z"}, {"2", "3"}}));
+    EXPECT_EQ(saved.tables[2].rows(), (Rows{{"w"}, {"4"}}));
+
+    // A single input may be named; its default output sits beside it.
+    ASSERT_EQ(runTool(dir.path(), {"sub/a.csv", "--name", "Q1 & Q2"}).status, 0);
+    EXPECT_EQ(load(dir.file("sub/a.xml")).tables.at(0).id, "Q1 & Q2");
+}
+
+// --- Layout and style ---------------------------------------------------
+
+TEST(Csv2dezLayout, HeadRowsAreBoldFilledAndUnderlined)
+{
+    const std::string csv = "name,qty\nsub,total\napple,3\npear,4\n";
+    TempDir dir;
+    writeFile(dir.file("in.csv"), csv);
+    ASSERT_EQ(runTool(dir.path(), {"in.csv"}).status, 0);
+    const Saved saved = load(dir.file("in.xml"));
+    const Table& table = saved.tables.at(0);
+    const std::string head = table.headStyle;
+    ASSERT_FALSE(head.empty());
+    EXPECT_EQ(saved.style(head, "Font", "bold"), "true");
+    EXPECT_FALSE(saved.style(head, "Interior", "color").empty());
+    const auto borders = children(child(saved.styles.at(head), "Borders"), "Border");
+    ASSERT_EQ(borders.size(), 1u);
+    EXPECT_EQ(attribute(borders[0], "position", nullptr), "bottom");
+
+    EXPECT_EQ(table.head, (Rows{{"name", "qty"}}));
+    EXPECT_EQ(convertOne(csv, {"--head-rows", "2"}).head, (Rows{{"name", "qty"}, {"sub", "total"}}));
+    const Table noHead = convertOne(csv, {"--head-rows", "0"});
+    EXPECT_TRUE(noHead.head.empty());
+    EXPECT_EQ(noHead.body.size(), 4u);
+    // More head rows than the input has: every row is head, none is invented.
+    const Table allHead = convertOne(csv, {"--head-rows", "9"});
+    EXPECT_EQ(allHead.head.size(), 4u);
+    EXPECT_TRUE(allHead.body.empty());
+}
+
+TEST(Csv2dezLayout, ColumnsOfNumbersAreRightAligned)
+{
+    // One column per case: a head row of labels, then the body values.
+    struct Column {
+        const char* label;
+        const char* values[2];
+        bool right;
+    };
+    const Column columns[] = {
+        {"integers", {"12", "-3"}, true},
+        {"decimals", {"2.50", ".5"}, true},
+        {"exponents and signs", {"1e3", "+7"}, true},
+        {"numbers with a blank", {"5", ""}, true},
+        {"padded numbers", {" 42 ", "7"}, true},
+        {"one text", {"12", "abc"}, false},
+        {"decimal comma", {"1,5", "2"}, false},
+        {"percent", {"12%", "3"}, false},
+        {"hex", {"0x1F", "1"}, false},
+        {"nothing", {"", ""}, false},
+    };
+    std::string csv;
+    for (const Column& column : columns) csv += std::string(csv.empty() ? "" : ",") + column.label;
+    for (int row = 0; row < 2; ++row) {
+        csv += "\n";
+        for (std::size_t c = 0; c < std::size(columns); ++c)
+            csv += std::string(c ? "," : "") + "\"" + columns[c].values[row] + "\"";
+    }
+    csv += "\n";
+
+    TempDir dir;
+    writeFile(dir.file("in.csv"), csv);
+    ASSERT_EQ(runTool(dir.path(), {"in.csv"}).status, 0);
+    const Saved saved = load(dir.file("in.xml"));
+    const Table& table = saved.tables.at(0);
+    ASSERT_EQ(table.columnStyles.size(), std::size(columns));
+    for (std::size_t c = 0; c < std::size(columns); ++c) {
+        SCOPED_TRACE(columns[c].label);
+        const std::string& style = table.columnStyles[c];
+        EXPECT_EQ(saved.style(style, "Alignment", "horizontal"), columns[c].right ? "right" : "");
+    }
+
+    // Without a head row the labels are body values, and no column is all numbers.
+    for (const std::string& style : convertOne(csv, {"--head-rows", "0"}).columnStyles) EXPECT_EQ(style, "");
+}
+
+TEST(Csv2dezLayout, ColumnWidthsFitTheLongestText)
+{
+    const std::string longText(1000, 'x');
+    const std::string csv = "a,b,c,d,e\nx,thirty characters of text....," + longText + ",東京東京,abcdefgh\n";
+    const Table table = convertOne(csv);
+    ASSERT_EQ(table.widths.size(), 5u);
+    const int narrow = std::stoi(table.widths[0]);
+    const int middle = std::stoi(table.widths[1]);
+    EXPECT_GE(narrow, 40);
+    EXPECT_LT(narrow, middle);
+    EXPECT_LT(middle, 400);
+    EXPECT_EQ(table.widths[2], "400");
+    // Wide characters take two cells each.
+    EXPECT_EQ(table.widths[3], table.widths[4]);
+
+    for (const std::string& width : convertOne(csv, {"--no-auto-width"}).widths) EXPECT_EQ(width, "-1");
+}
+
+TEST(Csv2dezLayout, GridLinesShownUnlessHidden)
+{
+    EXPECT_EQ(convertOne("a\n").grid, "true");
+    EXPECT_EQ(convertOne("a\n", {"--no-grid"}).grid, "false");
+}
+
+// --- Errors -------------------------------------------------------------
+
+struct ErrorCase {
+    const char* label;
+    std::vector<std::string> args;
+    int status;
+    std::string message;  // expected within the one line on stderr
+};
+
+TEST(Csv2dezErrors, OneLineAnExitStatusAndNoOutput)
+{
+    const ErrorCase cases[] = {
+        {"unterminated quote", {"bad.csv"}, 1, "bad.csv:2: unterminated quoted field"},
+        {"missing input", {"missing.csv"}, 1, "csv2dez: cannot open \"missing.csv\": No such file or directory"},
+        {"missing second input", {"good.csv", "missing.csv", "-o", "out.xml"}, 1, "cannot open \"missing.csv\""},
+        {"bad second input", {"good.csv", "bad.csv", "-o", "out.xml"}, 1, "bad.csv:2: unterminated"},
+        {"directory as input", {"dir", "-o", "out.xml"}, 1, "cannot read \"dir\": Is a directory"},
+        {"unknown encoding", {"good.csv", "--encoding", "NO-SUCH"}, 1, "unknown or unsupported encoding \"NO-SUCH\""},
+        {"encoding that is not ASCII-based", {"good.csv", "--encoding", "UTF-16"}, 1, "unsupported encoding"},
+        {"output in a missing directory", {"good.csv", "-o", "no/such/out.xml"}, 1, "no/such/out.xml"},
+        {"output would replace the input", {"good.csv", "-o", "good.csv"}, 1, "is the input \"good.csv\""},
+        {"no input", {}, 2, "csv2dez: "},
+        {"unknown option", {"--frobnicate", "good.csv"}, 2, "--frobnicate"},
+        {"--tsv with --delimiter", {"--tsv", "-d", ";", "good.csv"}, 2, "cannot be combined"},
+        {"delimiter of two characters", {"-d", ";;", "good.csv"}, 2, "--delimiter"},
+        {"quote as delimiter", {"-d", "\"", "good.csv"}, 2, "--delimiter"},
+        {"negative head rows", {"--head-rows", "-1", "good.csv"}, 2, "--head-rows"},
+        {"--name with several inputs", {"--name", "x", "good.csv", "bad.csv"}, 2, "--name"},
+        {"standard input without -o", {"-"}, 2, "-o"},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        writeFile(dir.file("good.csv"), "a,b\n1,2\n");
+        writeFile(dir.file("bad.csv"), "a,b\n1,\"open\n2,3\n");
+        ::mkdir(dir.file("dir").c_str(), 0755);
+        const Outcome run = runTool(dir.path(), c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"bad.csv", "dir", "good.csv"}));
+        EXPECT_EQ(readFile(dir.file("good.csv")), "a,b\n1,2\n");
+    }
+}
+
+TEST(Csv2dezErrors, AFailedRunLeavesAnExistingOutputAsItWas)
+{
+    TempDir dir;
+    writeFile(dir.file("bad.csv"), "a,\"open\n");
+    writeFile(dir.file("good.csv"), "a\n");
+    writeFile(dir.file("out.xml"), "old");
+    EXPECT_EQ(runTool(dir.path(), {"bad.csv", "-o", "out.xml"}).status, 1);
+    EXPECT_EQ(readFile(dir.file("out.xml")), "old");
+
+    // A read-only target is refused with the library's reason, also for root.
+    ::chmod(dir.file("out.xml").c_str(), 0444);
+    const Outcome run = runTool(dir.path(), {"good.csv", "-o", "out.xml"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("out.xml"), std::string::npos) << run.err;
+    EXPECT_EQ(readFile(dir.file("out.xml")), "old");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"bad.csv", "good.csv", "out.xml"}));
+}
+
+// --- Progress and the command line --------------------------------------
+
+TEST(Csv2dezProgress, ShownOnlyOnATerminalAndNotWhenQuiet)
+{
+    TempDir dir;
+    writeFile(dir.file("in.csv"), "a,b\n1,2\n3,4\n");
+    const Outcome shown = runTool(dir.path(), {"in.csv", "-o", "out.xml"}, "", true);
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_NE(shown.err.find("100%"), std::string::npos) << shown.err;
+    EXPECT_NE(shown.err.find("3 rows"), std::string::npos) << shown.err;
+    EXPECT_NE(shown.err.find("wrote out.xml (1 table, 3 rows)"), std::string::npos) << shown.err;
+    EXPECT_EQ(shown.out, "");
+
+    const Outcome quiet = runTool(dir.path(), {"in.csv", "-o", "out.xml", "--quiet"}, "", true);
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+
+    const Outcome piped = runTool(dir.path(), {"in.csv", "-o", "out.xml"});
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.err, "");
+}
+
+TEST(Csv2dezCommandLine, HelpAndVersion)
+{
+    TempDir dir;
+    const Outcome help = runTool(dir.path(), {"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* option : {"--output", "--name", "--delimiter", "--tsv", "--encoding", "--head-rows",
+                               "--no-auto-width", "--no-grid", "--quiet", "--version"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+
+    const Outcome version = runTool(dir.path(), {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_NE(version.out.find(DEZ_VERSION_STRING), std::string::npos) << version.out;
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST(Csv2dezSample, BundledSamplesConvert)
+{
+    TempDir dir;
+    const std::vector<std::string> samples = {CSV2DEZ_SAMPLE_DIR "/sales.csv", CSV2DEZ_SAMPLE_DIR "/stations.csv"};
+    std::vector<std::string> args = samples;
+    args.insert(args.end(), {"-o", "sample.xml"});
+    const Outcome run = runTool(dir.path(), args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Saved saved = load(dir.file("sample.xml"));
+    ASSERT_TRUE(saved.wellFormed);
+    ASSERT_EQ(saved.tables.size(), samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        SCOPED_TRACE(samples[i]);
+        const std::string csv = readFile(samples[i]);
+        const std::string firstLine = csv.substr(0, csv.find('\n'));
+        ASSERT_EQ(saved.tables[i].head.size(), 1u);
+        std::string joined;
+        for (const std::string& cell : saved.tables[i].head[0]) joined += (joined.empty() ? "" : ",") + cell;
+        EXPECT_EQ(joined, firstLine);
+        EXPECT_FALSE(saved.tables[i].body.empty());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+// Command line of csv2dez.
+#ifndef CSV2DEZ_OPTIONS_H
+#define CSV2DEZ_OPTIONS_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace csv2dez {
+
+// What the user asked for, checked and completed (the output path is filled in).
+struct Options {
+    std::vector<std::string> inputs;  // "-" stands for standard input
+    std::string output;
+    std::string name;                 // table name for a single input; empty: the file's stem
+    char delimiter = ',';
+    std::string encoding;             // empty: UTF-8
+    int headRows = 1;
+    bool autoWidth = true;
+    bool grid = true;
+    bool quiet = false;
+};
+
+// Options to run with, or the exit status when the program is done already:
+// 0 after --help or --version, 2 after a usage error (reported on stderr).
+struct ParsedCommandLine {
+    std::optional<Options> options;
+    int exitStatus = 0;
+};
+
+ParsedCommandLine parseCommandLine(int argc, char** argv);
+
+}  // namespace csv2dez
+
+#endif

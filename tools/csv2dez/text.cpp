@@ -1,0 +1,134 @@
+#include "text.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace csv2dez {
+
+namespace {
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Wide (two-cell) ranges of East Asian scripts and full-width forms.
+bool isWide(std::uint32_t cp)
+{
+    return (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF && cp != 0x303F) ||
+           (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+           (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
+           (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x1F300 && cp <= 0x1F64F) ||
+           (cp >= 0x20000 && cp <= 0x3FFFD);
+}
+
+// Number of bytes of the UTF-8 sequence led by `lead`; 1 for a stray byte.
+std::size_t sequenceLength(unsigned char lead)
+{
+    if (lead < 0xC0) return 1;
+    if (lead < 0xE0) return 2;
+    if (lead < 0xF0) return 3;
+    return 4;
+}
+
+}  // namespace
+
+bool isNumber(std::string_view text)
+{
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n && text[i] == ' ') ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < n && isDigit(text[i])) ++i, ++digits;
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && isDigit(text[i])) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+        if (i == n || !isDigit(text[i])) return false;
+        while (i < n && isDigit(text[i])) ++i;
+    }
+    while (i < n && text[i] == ' ') ++i;
+    return i == n;
+}
+
+std::size_t displayWidth(std::string_view text, bool utf8)
+{
+    std::size_t widest = 0;
+    std::size_t line = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            if (line > widest) widest = line;
+            line = 0;
+            ++i;
+            continue;
+        }
+        if (c < 0x80 || !utf8) {
+            ++line;
+            ++i;
+            continue;
+        }
+        const std::size_t length = sequenceLength(c);
+        std::uint32_t cp = length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+        std::size_t k = 1;
+        for (; k < length && i + k < text.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        line += (length > 1 && isWide(cp)) ? 2 : 1;
+        i += k;
+    }
+    return line > widest ? line : widest;
+}
+
+bool isValidUtf8(std::string_view text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        // ASCII runs are the common case: step over eight bytes at a time.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ull) break;
+            p += 8;
+        }
+        if (p == end) break;
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        std::size_t length;
+        std::uint32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) length = 2, cp = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF) length = 3, cp = c & 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4) length = 4, cp = c & 0x07;
+        else return false;
+        if (end - p < static_cast<std::ptrdiff_t>(length)) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((p[k] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (p[k] & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF.
+        if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        p += length;
+    }
+    return true;
+}
+
+void escapeAmpersands(std::string& text)
+{
+    std::size_t at = text.find('&');
+    while (at != std::string::npos) {
+        text.insert(at + 1, "amp;");
+        at = text.find('&', at + 5);
+    }
+}
+
+}  // namespace csv2dez

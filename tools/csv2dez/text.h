@@ -1,0 +1,30 @@
+// Small text measures and rewrites applied to each CSV field.
+#ifndef CSV2DEZ_TEXT_H
+#define CSV2DEZ_TEXT_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace csv2dez {
+
+// True for a plain decimal number: optional sign, digits with an optional
+// decimal point, an optional exponent, and spaces around it. Thousands
+// separators, currency signs, percentages, hex, "inf" and "nan" do not count.
+bool isNumber(std::string_view text);
+
+// Width of the longest line of `text` in character cells: a character is one
+// cell, a wide East Asian one two. With `utf8` false every byte is a cell,
+// which is also about right for double-byte code pages.
+std::size_t displayWidth(std::string_view text, bool utf8);
+
+// True when `text` is well-formed UTF-8.
+bool isValidUtf8(std::string_view text);
+
+// Writes every "&" as "&amp;" so that text which happens to look like an XML
+// reference ("&lt;", "&#65;") is saved literally instead of being read as one.
+void escapeAmpersands(std::string& text);
+
+}  // namespace csv2dez
+
+#endif
