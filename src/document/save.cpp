@@ -28,8 +28,9 @@ void writeInfoLine(CM_FileBuffer* out, const char* open, const CString& text, co
 bool CZVF::SaveAsDEZ(const char* path)
 {
     m_strLastError.Empty();
-    const std::string target = path ? path : "";
+    const char* const shown = path ? path : "";
     try {
+        const std::string target = shown;
         const std::string codePage =
             m_strCodePage.IsEmpty() ? dez::platform::defaultCodePage() : m_strCodePage.str();
         CM_FileBuffer out(codePage);
@@ -43,11 +44,11 @@ bool CZVF::SaveAsDEZ(const char* path)
         file.commit();
         return true;
     } catch (const std::bad_alloc&) {
-        m_strLastError = "cannot save \"" + target + "\": out of memory";
+        m_strLastError = "cannot save \"" + std::string(shown) + "\": out of memory";
     } catch (const std::exception& error) {
         m_strLastError = error.what();
     } catch (...) {
-        m_strLastError = "cannot save \"" + target + "\": unexpected error";
+        m_strLastError = "cannot save \"" + std::string(shown) + "\": unexpected error";
     }
     return false;
 }

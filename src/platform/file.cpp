@@ -151,6 +151,10 @@ void SafeFile::commit()
     const int closeFault = faultFor(FileOp::Close);
     if (::close(fd) != 0 || closeFault != 0) fail("cannot close", m_displayPath, closeFault ? closeFault : errno);
 
+    // Made before the rename: running out of memory after it would report a
+    // failure with the new file already in place and the second name left behind.
+    const std::string directory = directoryOf(m_targetPath);
+
     // Keep a second name for the old file until the new one is durable, so a
     // failed directory sync can put it back.
     const bool existed = ::access(m_targetPath.c_str(), F_OK) == 0;
@@ -170,7 +174,7 @@ void SafeFile::commit()
 
     int syncError = faultFor(FileOp::DirectorySync);
     if (syncError == 0) {
-        const int dir = ::open(directoryOf(m_targetPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir < 0) {
             syncError = errno;
         } else {

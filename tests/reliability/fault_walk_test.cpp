@@ -1,0 +1,166 @@
+// Fails each file operation and each allocation of a large save in turn. Every
+// failure must return false and say what failed, leave an existing file byte
+// for byte as it was and no temporary file behind, and leave the document able
+// to save correctly once the fault is gone.
+#include "alloc_fault.h"
+#include "platform/fault.h"
+#include "sample_document.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using dez::test::readFile;
+using dez::test::TempDir;
+using dez::test::writeFile;
+
+const std::string kOldContent = "the previous file, which must survive\n";
+
+// Saves, turning an exception that escapes SaveAsDEZ into a test failure.
+bool save(CZVF& document, const std::string& path)
+{
+    try {
+        return document.SaveAsDEZ(path.c_str());
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "SaveAsDEZ let an exception out: " << error.what();
+    } catch (...) {
+        ADD_FAILURE() << "SaveAsDEZ let an unknown exception out";
+    }
+    return false;
+}
+
+// Puts the target in its starting state: the old file, or no file.
+void prepareTarget(const std::string& path, bool existing)
+{
+    if (existing)
+        writeFile(path, kOldContent);
+    else
+        ::unlink(path.c_str());
+}
+
+// The target and its directory are as they were before the failed save.
+void expectUntouched(const TempDir& dir, const std::string& path, bool existing, const std::string& where)
+{
+    if (existing) {
+        EXPECT_TRUE(readFile(path) == kOldContent) << where << ": the old file changed";
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.xml"}) << where;
+    } else {
+        EXPECT_TRUE(dir.entries().empty()) << where;
+    }
+}
+
+// After a failure, the same document saves again and gives the reference bytes.
+void expectSavesAgain(CZVF& document, const std::string& path, const std::string& reference,
+                      const std::string& where)
+{
+    ASSERT_TRUE(save(document, path)) << where << ": " << document.getLastError();
+    EXPECT_EQ(std::string(document.getLastError()), "") << where;
+    const std::string bytes = readFile(path);
+    EXPECT_TRUE(bytes == reference) << where << ": " << bytes.size() << " bytes instead of " << reference.size();
+}
+
+// The message a failed n-th file operation must give: a save creates the
+// file, writes once per full buffer and once at the end, syncs, closes,
+// renames and syncs the directory.
+std::string expectedFileError(long n, long operations, const std::string& path, int error)
+{
+    const long writes = operations - 5;
+    const char* what = n == 1                       ? "cannot create a file beside"
+                       : n <= 1 + writes            ? "cannot write"
+                       : n == operations - 3        ? "cannot sync"
+                       : n == operations - 2        ? "cannot close"
+                       : n == operations - 1        ? "cannot replace"
+                                                    : "cannot sync the directory of";
+    return std::string(what) + " \"" + path + "\": " + std::strerror(error);
+}
+
+// Counts the fault points walked by all tests of this program, for the summary line.
+long g_faultPoints = 0;
+
+class FaultWalk : public ::testing::Test {
+protected:
+    static void TearDownTestSuite()
+    {
+        std::cout << "fault points walked: " << g_faultPoints << "\n";
+    }
+};
+
+TEST_F(FaultWalk, EveryFileOperationOfALargeSave)
+{
+    const auto document = dez::test::makeSampleDocument();
+    for (const bool existing : {true, false}) {
+        SCOPED_TRACE(existing ? "replacing a file" : "making a new file");
+        TempDir dir;
+        const std::string path = dir.file("out.xml");
+
+        prepareTarget(path, existing);
+        dez::platform::armFileFault(0, 0);
+        ASSERT_TRUE(save(*document, path)) << document->getLastError();
+        const long operations = dez::platform::fileOpsCounted();
+        const std::string reference = readFile(path);
+        ASSERT_GT(reference.size(), 2u * 1024 * 1024);
+        ASSERT_TRUE(dez::test::parseXml(reference));
+        ASSERT_GE(operations, 5 + 3) << "expected several writes";
+
+        for (long n = 1; n <= operations; ++n) {
+            const std::string where = "file operation " + std::to_string(n) + " of " + std::to_string(operations);
+            const int error = n % 2 ? ENOSPC : EIO;
+            prepareTarget(path, existing);
+            dez::platform::armFileFault(n, error);
+            const bool saved = save(*document, path);
+            dez::platform::armFileFault(0, 0);
+            EXPECT_FALSE(saved) << where;
+            EXPECT_EQ(std::string(document->getLastError()), expectedFileError(n, operations, path, error))
+                << where;
+            expectUntouched(dir, path, existing, where);
+            prepareTarget(path, existing);
+            expectSavesAgain(*document, path, reference, where);
+            ++g_faultPoints;
+        }
+    }
+}
+
+// The same for every allocation, once for each way of converting text.
+TEST_F(FaultWalk, EveryAllocationOfALargeSave)
+{
+    for (const char* codePage : {"UTF-8", "CP1252"}) {
+        SCOPED_TRACE(codePage);
+        const auto document = dez::test::makeSampleDocument();
+        ASSERT_TRUE(document->setCodePage(codePage));
+        TempDir dir;
+        const std::string path = dir.file("out.xml");
+
+        writeFile(path, kOldContent);
+        dez::test::armAllocationFault(0);
+        const bool counted = save(*document, path);
+        const long allocations = dez::test::disarmAllocationFault();
+        ASSERT_TRUE(counted) << document->getLastError();
+        const std::string reference = readFile(path);
+        ASSERT_GT(allocations, 0);
+
+        for (long n = 1; n <= allocations; ++n) {
+            const std::string where = "allocation " + std::to_string(n) + " of " + std::to_string(allocations);
+            writeFile(path, kOldContent);
+            dez::test::armAllocationFault(n);
+            const bool saved = save(*document, path);
+            dez::test::disarmAllocationFault();
+            EXPECT_FALSE(saved) << where;
+            EXPECT_NE(std::string(document->getLastError()).find("out of memory"), std::string::npos)
+                << where << ": " << document->getLastError();
+            expectUntouched(dir, path, true, where);
+            expectSavesAgain(*document, path, reference, where);
+            ++g_faultPoints;
+        }
+    }
+}
+
+}  // namespace
