@@ -356,8 +356,8 @@ TEST(Csv2dezReading, SeveralInputsMakeOneDocumentInOrder)
     EXPECT_EQ(saved.tables[2].rows(), (Rows{{"w"}, {"4"}}));
 
     // A single input may be named; its default output sits beside it.
-    ASSERT_EQ(runTool(dir.path(), {"sub/a.csv", "--name", "Q1 & Q2"}).status, 0);
-    EXPECT_EQ(load(dir.file("sub/a.xml")).tables.at(0).id, "Q1 & Q2");
+    ASSERT_EQ(runTool(dir.path(), {"sub/a.csv", "--name", "R&amp;D \"Q1\""}).status, 0);
+    EXPECT_EQ(load(dir.file("sub/a.xml")).tables.at(0).id, "R&amp;D \"Q1\"");
 }
 
 // --- Layout and style ---------------------------------------------------

@@ -4,11 +4,13 @@
 #include "options.h"
 #include "progress.h"
 #include "table_filler.h"
+#include "text.h"
 
 #include <dez/dez.h>
 
 #include <iconv.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -90,11 +92,13 @@ std::uint64_t checkInputs(const csv2dez::Options& options)
     std::uint64_t total = 0;
     bool sized = true;
     for (const std::string& input : options.inputs) {
+        struct stat st {};
         if (input == "-") {
-            sized = false;
+            // Standard input redirected from a file has a size; a pipe has none.
+            if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) total += static_cast<std::uint64_t>(st.st_size);
+            else sized = false;
             continue;
         }
-        struct stat st {};
         if (::stat(input.c_str(), &st) != 0)
             throw InputError("csv2dez: cannot open \"" + input + "\": " + std::strerror(errno));
         if (S_ISDIR(st.st_mode)) throw InputError("csv2dez: cannot read \"" + input + "\": Is a directory");
@@ -109,7 +113,10 @@ std::uint64_t checkInputs(const csv2dez::Options& options)
 
 int convert(const csv2dez::Options& options)
 {
-    CZVF document;
+    // The document lives until the process ends: taking millions of cells
+    // apart one by one would add a tenth to a large run, and the system
+    // takes the memory back at once. The static reference keeps it reachable.
+    static CZVF& document = *new CZVF;
     const std::string codePage = options.encoding.empty() ? "UTF-8" : options.encoding;
     if (!document.setCodePage(codePage.c_str())) {
         std::fprintf(stderr,
@@ -137,7 +144,9 @@ int convert(const csv2dez::Options& options)
         for (std::size_t i = 0; i < options.inputs.size(); ++i) {
             auto* table = new CZVTable(0, 0);
             document.addTable(table);
-            table->setName(inCodePage(names[i], codePage, utf8));
+            std::string tableName = inCodePage(names[i], codePage, utf8);
+            csv2dez::escapeAmpersands(tableName);
+            table->setName(tableName);
             const std::string& input = options.inputs[i];
             csv2dez::TableFiller filler(*table, options.headRows, utf8);
             const std::uint64_t bytes =
