@@ -58,7 +58,7 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    // Fills `buffer` from `offset` with up to its size; 0 at the end of the input.
+    // Reads up to `size` bytes into `buffer`; 0 at the end of the input.
     std::size_t read(char* buffer, std::size_t size)
     {
         for (;;) {
