@@ -1,6 +1,11 @@
-// dez-bench ROWS COLS OUT: builds one ROWS x COLS table (one head row, texts
-// "r<row>c<col>"), saves it to OUT, and reports the time of both steps, the
-// size of the file and the memory the process needed.
+// dez-bench ROWS COLS OUT: builds one ROWS x COLS table (texts "r<row>c<col>",
+// one head row in bold, a fill colour on column 0), saves it to OUT, and
+// reports the time of both steps, the size of the file and the memory the
+// process needed.
+//
+// dez-bench --styles COUNT OUT: builds a table of COUNT cells, ten to a row,
+// gives every cell a style set of its own (COUNT distinct sets), saves it and
+// reports the time to register the sets and the time to save them.
 #include <dez/dez.h>
 
 #include "table/records.h"
@@ -12,6 +17,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -34,19 +40,26 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+long long fileSize(const char* path)
 {
-    long long rows = 0;
-    long long cols = 0;
-    if (argc != 4 || !parseCount(argv[1], rows) || !parseCount(argv[2], cols)) {
-        std::fprintf(stderr, "usage: dez-bench ROWS COLS OUT\n");
-        return 2;
-    }
-    const char* path = argv[3];
-    const long long cells = rows * cols;
+    struct stat info {};
+    return ::stat(path, &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
 
+bool save(CZVF& document, const char* path, double& seconds)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (!document.SaveAsDEZ(path)) {
+        std::fprintf(stderr, "dez-bench: %s\n", document.getLastError());
+        return false;
+    }
+    seconds = secondsSince(start);
+    return true;
+}
+
+int benchTable(long long rows, long long cols, const char* path)
+{
+    const long long cells = rows * cols;
     CZVF document;
     const long baseline = peakResidentKilobytes();
     const auto buildStart = std::chrono::steady_clock::now();
@@ -60,22 +73,22 @@ int main(int argc, char** argv)
         }
     }
     document.addTable(table);
+    auto* bold = new CZVF_StyleAttributes;
+    bold->SetFont_Bold(true);
+    if (!table->set_HeadSa(bold)) delete bold;
+    auto* fill = new CZVF_StyleAttributes;
+    fill->SetInterior_BackColor(0xCCFFFF);
+    if (!table->SetColumnSa(0, fill)) delete fill;
     const double buildSeconds = secondsSince(buildStart);
     const long afterBuild = peakResidentKilobytes();
 
-    const auto saveStart = std::chrono::steady_clock::now();
-    if (!document.SaveAsDEZ(path)) {
-        std::fprintf(stderr, "dez-bench: %s\n", document.getLastError());
-        return 1;
-    }
-    const double saveSeconds = secondsSince(saveStart);
+    double saveSeconds = 0;
+    if (!save(document, path, saveSeconds)) return 1;
 
-    struct stat info {};
-    const long long bytes = ::stat(path, &info) == 0 ? static_cast<long long>(info.st_size) : -1;
     std::printf("table        %lld rows x %lld columns = %lld cells\n", rows, cols, cells);
     std::printf("build        %.3f s\n", buildSeconds);
     std::printf("save         %.3f s\n", saveSeconds);
-    std::printf("output       %lld bytes\n", bytes);
+    std::printf("output       %lld bytes\n", fileSize(path));
     std::printf("peak RSS     %ld KiB\n", peakResidentKilobytes());
     if (cells > 0)
         std::printf("per cell     %.1f bytes resident after the build (cell record %zu bytes, row record %zu)\n",
@@ -83,4 +96,56 @@ int main(int argc, char** argv)
                     sizeof(CZVTableCell), sizeof(CZVTableRow));
     std::printf("saved %s\n", path);
     return 0;
+}
+
+int benchStyles(long long count, const char* path)
+{
+    constexpr int kCols = 10;
+    const long long rows = (count + kCols - 1) / kCols;
+    CZVF document;
+    auto* table = new CZVTable(static_cast<int>(rows), kCols);
+    document.addTable(table);
+
+    // Every set differs in its fill colour, so each one is its own style.
+    const auto registerStart = std::chrono::steady_clock::now();
+    long long registered = 0;
+    for (long long i = 0; i < count; ++i) {
+        auto* style = new CZVF_StyleAttributes;
+        style->SetFont_Bold(true);
+        style->SetInterior_BackColor(static_cast<unsigned long>(i));
+        if (table->SetCellSa(static_cast<int>(i / kCols), static_cast<int>(i % kCols), style))
+            ++registered;
+        else
+            delete style;
+    }
+    const double registerSeconds = secondsSince(registerStart);
+    if (registered != count) {
+        std::fprintf(stderr, "dez-bench: only %lld of %lld style sets were distinct\n", registered, count);
+        return 1;
+    }
+
+    double saveSeconds = 0;
+    if (!save(document, path, saveSeconds)) return 1;
+
+    std::printf("styles       %lld distinct sets, one per cell\n", count);
+    std::printf("register     %.3f s\n", registerSeconds);
+    std::printf("save         %.3f s\n", saveSeconds);
+    std::printf("output       %lld bytes\n", fileSize(path));
+    std::printf("peak RSS     %ld KiB\n", peakResidentKilobytes());
+    std::printf("saved %s\n", path);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    long long first = 0;
+    long long cols = 0;
+    if (argc == 4 && std::strcmp(argv[1], "--styles") == 0 && parseCount(argv[2], first))
+        return benchStyles(first, argv[3]);
+    if (argc == 4 && parseCount(argv[1], first) && parseCount(argv[2], cols))
+        return benchTable(first, cols, argv[3]);
+    std::fprintf(stderr, "usage: dez-bench ROWS COLS OUT\n       dez-bench --styles COUNT OUT\n");
+    return 2;
 }
