@@ -4,6 +4,7 @@
 
 #include <dez/style.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <unordered_set>
@@ -31,7 +32,11 @@ StyleRegistry::Result StyleRegistry::add(CZVF_StyleAttributes* style)
         CZVF_StyleAttributes* known = m_entries[it->second].style;
         if (known == style || known->sameAttributes(*style)) return {known, false};
     }
-    m_entries.reserve(m_entries.size() + 1);
+    // Room for the new entry is made first, so that nothing can throw once the
+    // set is filed. It grows by doubling: reserving one more each time would
+    // copy every entry on every registration.
+    if (m_entries.size() == m_entries.capacity())
+        m_entries.reserve(std::max<std::size_t>(16, 2 * m_entries.size()));
     const bool firstFiling = m_objects.insert(style).second;
     try {
         m_index.emplace(hash, m_entries.size());
