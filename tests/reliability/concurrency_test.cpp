@@ -42,7 +42,8 @@ TEST(Concurrency, DocumentsSavedAtOnceMatchSavedAlone)
     }
 
     constexpr int kRounds = 3;
-    std::vector<std::vector<bool>> saved(kThreads, std::vector<bool>(kRounds));
+    // char, not bool: std::vector<bool> packs neighbours into one word.
+    std::vector<std::vector<char>> saved(kThreads, std::vector<char>(kRounds));
     std::vector<std::thread> threads;
     for (int which = 0; which < kThreads; ++which) {
         threads.emplace_back([&, which] {
@@ -79,7 +80,7 @@ TEST(Concurrency, DocumentsBuiltAndSavedAtOnceMatchBuiltAlone)
     for (int which = 0; which < kThreads; ++which) alone.push_back(normalized(dez::test::saveToString(*makeDocument(which))));
 
     TempDir dir;
-    std::vector<bool> saved(kThreads);
+    std::vector<char> saved(kThreads);
     std::vector<std::thread> threads;
     for (int which = 0; which < kThreads; ++which) {
         threads.emplace_back([&, which] {

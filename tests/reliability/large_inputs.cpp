@@ -91,7 +91,7 @@ bool wellFormed(const std::string& path, const char* label)
         return true;
     }
     const auto start = Clock::now();
-    const bool ok = std::system(("xmllint --stream --noout '" + path + "'").c_str()) == 0;
+    const bool ok = std::system(("xmllint --stream --huge --noout '" + path + "'").c_str()) == 0;
     std::printf("%s: xmllint --stream %s in %.1f s\n", label, ok ? "ok" : "FAILED", secondsSince(start));
     return ok;
 }
@@ -146,7 +146,9 @@ bool hugeText(const std::string& dir)
     text.reserve(kSize);
     while (text.size() + kPiece.size() <= kSize) text += kPiece;
     text.append(kSize - text.size(), 'x');
-    const std::size_t escapedSize = dez::output::escaped(text, dez::output::XmlContext::Content).size();
+    std::size_t escapedSize = 0;  // counted, not built, so the peak memory is the library's
+    dez::output::escapeInto(text, dez::output::XmlContext::Content,
+                            [&escapedSize](const char*, std::size_t size) { escapedSize += size; });
 
     CZVF document;
     auto* table = new CZVTable(1, 1);

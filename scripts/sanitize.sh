@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds every test with AddressSanitizer and UndefinedBehaviorSanitizer
+# (leak checking on) and runs them all, then builds with ThreadSanitizer and
+# runs the concurrency tests. Any sanitizer report fails the script. Extra
+# arguments go to both cmake configurations.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+asan=${DEZ_ASAN_BUILD_DIR:-build-asan}
+tsan=${DEZ_TSAN_BUILD_DIR:-build-tsan}
+jobs=$(nproc)
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer: every test"
+cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEZ_SANITIZE=address,undefined \
+    -DDEZ_BUILD_BENCH=OFF "$@" >/dev/null
+cmake --build "$asan" -j "$jobs"
+# The installed-package test runs a host program built without sanitizers
+# against the instrumented library, so the runtime cannot come first there.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:verify_asan_link_order=0 \
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --test-dir "$asan" --output-on-failure -j "$jobs"
+
+echo "== ThreadSanitizer: concurrency tests"
+cmake -S . -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEZ_SANITIZE=thread \
+    -DDEZ_BUILD_BENCH=OFF -DDEZ_BUILD_EXAMPLES=OFF -DDEZ_BUILD_TOOLS=OFF "$@" >/dev/null
+cmake --build "$tsan" -j "$jobs" --target dez_reliability_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest --test-dir "$tsan" --output-on-failure -R '^Concurrency\.' --no-tests=error
