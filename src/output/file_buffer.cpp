@@ -70,7 +70,8 @@ void CM_FileBuffer::writeLine(const char* text)
     endLine();
 }
 
-void CM_FileBuffer::beginLine()
+// Indentation deeper than one block of spaces, or near the end of the buffer.
+void CM_FileBuffer::beginWideLine()
 {
     for (int left = m_nIndent; left > 0; left -= kSpacesLength)
         append(kSpaces, static_cast<std::size_t>(left < kSpacesLength ? left : kSpacesLength));

@@ -41,7 +41,19 @@ public:
     void writeLine(const char* text);
 
     // The pieces of one line, for writers that build lines without formatting.
-    void beginLine();
+    void beginLine()
+    {
+        if (m_nIndent <= 0) return;
+        const auto indent = static_cast<std::size_t>(m_nIndent);
+        if (indent <= kIndentBlock && kCapacity - m_used >= kIndentBlock) {
+            // A whole block of spaces goes in and only `indent` of them count:
+            // a copy of fixed size is a few stores, one of varying size a call.
+            std::memcpy(m_buffer.get() + m_used, kIndentSpaces, kIndentBlock);
+            m_used += indent;
+        } else {
+            beginWideLine();
+        }
+    }
     void append(const char* data, std::size_t size)
     {
         if (size <= kCapacity - m_used) {
@@ -66,6 +78,11 @@ public:
     void fail(const std::string& message);
 
 private:
+    static constexpr std::size_t kIndentBlock = 64;
+    static constexpr char kIndentSpaces[kIndentBlock + 1] =
+        "                                                                ";
+
+    void beginWideLine();
     void appendSlow(const char* data, std::size_t size);
     void drain();
 
