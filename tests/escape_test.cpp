@@ -52,6 +52,41 @@ TEST(Escape, TableOfInputs)
     }
 }
 
+// Long texts are scanned a word at a time: a byte that needs escaping is
+// found in every position of a word, beside ASCII and beside UTF-8 bytes.
+TEST(Escape, FindsSpecialBytesAtEveryOffsetOfLongTexts)
+{
+    const std::vector<EscapeCase> specials = {
+        {"<", "&lt;", "&lt;"},
+        {"&", "&amp;", "&amp;"},
+        {"\"", "\"", "&quot;"},
+        {"\t", "\t", "&#9;"},
+        {"\n", "\n", "&#10;"},
+        {"\x01", "&#xFFFD;", "&#xFFFD;"},
+        {"\x1F", "&#xFFFD;", "&#xFFFD;"},
+        {" \x7F\xFF>", " \x7F\xFF>", " \x7F\xFF>"},  // nothing to escape
+    };
+    for (const std::string& filler : {std::string("x"), std::string("\xC3\xA9")}) {
+        for (const EscapeCase& special : specials) {
+            for (std::size_t before = 0; before < 20; ++before) {
+                std::string lead;
+                while (lead.size() < before) lead += filler;
+                lead.resize(before);
+                const std::string tail(13, 'y');
+                const std::string text = lead + special.input + tail;
+                EXPECT_EQ(escaped(text, XmlContext::Content), lead + special.content + tail) << text;
+                EXPECT_EQ(escaped(text, XmlContext::Attribute), lead + special.attribute + tail) << text;
+            }
+        }
+    }
+    // A NUL byte ends the text wherever it is.
+    for (std::size_t at = 0; at < 20; ++at) {
+        std::string text(40, 'z');
+        text[at] = '\0';
+        EXPECT_EQ(escaped(text, XmlContext::Content), std::string(at, 'z'));
+    }
+}
+
 // A parser reads every escaped text back exactly as given, in content and in attributes.
 TEST(Escape, ParserReadsTextsBack)
 {

@@ -1,5 +1,6 @@
 #include "output/escape.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -27,6 +28,21 @@ bool isSpecial(unsigned char c, XmlContext context)
 {
     const std::uint8_t kind = kSpecials[c];
     return kind == 1 || (kind == 2 && context == XmlContext::Attribute);
+}
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// Non-zero when some byte of `word` is below `limit` (at most 0x80).
+constexpr std::uint64_t bytesBelow(std::uint64_t word, unsigned limit)
+{
+    return (word - kEveryByte * limit) & ~word & kHighBits;
+}
+
+// Non-zero when some byte of `word` equals `byte`.
+constexpr std::uint64_t bytesEqual(std::uint64_t word, unsigned char byte)
+{
+    return bytesBelow(word ^ (kEveryByte * byte), 1);
 }
 
 bool isXmlChar(unsigned long code)
@@ -67,9 +83,27 @@ std::size_t referenceLength(std::string_view text)
 
 std::size_t plainPrefix(std::string_view text, XmlContext context)
 {
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    const bool attribute = context == XmlContext::Attribute;
     std::size_t i = 0;
-    while (i < text.size() && !isSpecial(static_cast<unsigned char>(text[i]), context)) ++i;
-    return i;
+    while (true) {
+        // Eight bytes at a time while none of them can need attention.
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, data + i, 8);
+            std::uint64_t hits = bytesBelow(word, 0x20) | bytesEqual(word, '<') | bytesEqual(word, '>')
+                                 | bytesEqual(word, '&');
+            if (attribute) hits |= bytesEqual(word, '"');
+            if (hits) break;
+        }
+        // The word that may hold one, byte by byte (in content TAB, LF and CR
+        // flag a word but need nothing), or the last few bytes.
+        const std::size_t stop = std::min(size, i + 8);
+        for (; i < stop; ++i)
+            if (isSpecial(static_cast<unsigned char>(data[i]), context)) return i;
+        if (i == size) return i;
+    }
 }
 
 Escape escapeAt(std::string_view text, std::size_t at, XmlContext context)
