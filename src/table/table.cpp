@@ -74,10 +74,13 @@ void CZVTable::setRowHeight(int row, int height)
     findOrMakeRow(row).m_nHeight = height;
 }
 
+// One lookup of the row: this runs once per cell of a table.
 void CZVTable::setCellText(int row, int column, CString text)
 {
-    if (!hasCell(row, column)) return;
-    findOrMakeRow(row).m_cells[static_cast<std::size_t>(column)].m_strText = std::move(text);
+    CZVTableRow* record = m_rows->find(row);
+    if (record ? !record->hasCell(column) : column < 0 || column >= m_nCols) return;
+    if (!record) record = &m_rows->insert(row, std::make_unique<CZVTableRow>(this, m_nCols));
+    record->m_cells[static_cast<std::size_t>(column)].m_strText = std::move(text);
 }
 
 CString CZVTable::getCellText(int row, int column) const
