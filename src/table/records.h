@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -26,22 +27,35 @@ public:
     CZVF_StyleAttributes* m_pSa = nullptr;  // not owned
 };
 
-// One row: its cells, side by side in one block. The cell count is fixed
-// when the record is made.
+// One row and its cells, in one block of memory: the cells follow the record
+// itself, so a row costs one allocation and no more than its cells need. The
+// cell count is fixed when the record is made.
 class CZVTableRow {
 public:
-    CZVTableRow(CZVTable* table, int cellCount)
-        : m_cells(cellCount > 0 ? static_cast<std::size_t>(cellCount) : 0), m_pTable(table)
-    {
-    }
+    // A record with `cellCount` empty cells (none when it is below 1).
+    static std::unique_ptr<CZVTableRow> make(CZVTable* table, int cellCount);
+    ~CZVTableRow();
+    CZVTableRow(const CZVTableRow&) = delete;
+    CZVTableRow& operator=(const CZVTableRow&) = delete;
+    // The block is freed as it was taken, whatever its size.
+    static void operator delete(void* memory) noexcept { ::operator delete(memory); }
 
-    int cellCount() const { return static_cast<int>(m_cells.size()); }
-    bool hasCell(int column) const { return column >= 0 && column < cellCount(); }
+    int cellCount() const { return m_nCells; }
+    bool hasCell(int column) const { return column >= 0 && column < m_nCells; }
+    // The cell of `column`, which hasCell accepts.
+    CZVTableCell& cell(int column) { return cells()[column]; }
+    const CZVTableCell& cell(int column) const { return const_cast<CZVTableRow*>(this)->cells()[column]; }
 
     int m_nHeight = -1;                     // kept for the API; never written
+private:
+    int m_nCells;                           // beside the height, so the record takes 24 bytes
+public:
     CZVF_StyleAttributes* m_pSa = nullptr;  // not owned
-    std::vector<CZVTableCell> m_cells;      // index = column number
     CZVTable* m_pTable;                     // the table that made the record
+
+private:
+    CZVTableRow(CZVTable* table, int cellCount) noexcept;
+    CZVTableCell* cells() { return std::launder(reinterpret_cast<CZVTableCell*>(this + 1)); }
 };
 
 namespace dez::detail {

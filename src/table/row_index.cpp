@@ -2,6 +2,28 @@
 
 #include <algorithm>
 #include <climits>
+#include <type_traits>
+
+static_assert(sizeof(CZVTableRow) % alignof(CZVTableCell) == 0, "the cells follow the row record directly");
+static_assert(std::is_nothrow_default_constructible_v<CZVTableCell>, "making the cells cannot fail half way");
+
+std::unique_ptr<CZVTableRow> CZVTableRow::make(CZVTable* table, int cellCount)
+{
+    const std::size_t cells = cellCount > 0 ? static_cast<std::size_t>(cellCount) : 0;
+    void* memory = ::operator new(sizeof(CZVTableRow) + cells * sizeof(CZVTableCell));
+    return std::unique_ptr<CZVTableRow>(new (memory) CZVTableRow(table, static_cast<int>(cells)));
+}
+
+CZVTableRow::CZVTableRow(CZVTable* table, int cellCount) noexcept : m_nCells(cellCount), m_pTable(table)
+{
+    auto* first = reinterpret_cast<CZVTableCell*>(this + 1);
+    for (int i = 0; i < cellCount; ++i) new (first + i) CZVTableCell();
+}
+
+CZVTableRow::~CZVTableRow()
+{
+    for (int i = 0; i < m_nCells; ++i) cells()[i].~CZVTableCell();
+}
 
 namespace dez::detail {
 namespace {

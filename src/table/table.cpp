@@ -79,15 +79,15 @@ void CZVTable::setCellText(int row, int column, CString text)
 {
     CZVTableRow* record = m_rows->find(row);
     if (record ? !record->hasCell(column) : column < 0 || column >= m_nCols) return;
-    if (!record) record = &m_rows->insert(row, std::make_unique<CZVTableRow>(this, m_nCols));
-    record->m_cells[static_cast<std::size_t>(column)].m_strText = std::move(text);
+    if (!record) record = &m_rows->insert(row, CZVTableRow::make(this, m_nCols));
+    record->cell(column).m_strText = std::move(text);
 }
 
 CString CZVTable::getCellText(int row, int column) const
 {
     const CZVTableRow* record = m_rows->find(row);
     if (!record || !record->hasCell(column)) return CString();
-    return record->m_cells[static_cast<std::size_t>(column)].m_strText;
+    return record->cell(column).m_strText;
 }
 
 void CZVTable::setHeadRows(int count)
@@ -127,5 +127,5 @@ bool CZVTable::hasCell(int row, int column) const
 CZVTableRow& CZVTable::findOrMakeRow(int row)
 {
     if (CZVTableRow* record = m_rows->find(row)) return *record;
-    return m_rows->insert(row, std::make_unique<CZVTableRow>(this, m_nCols));
+    return m_rows->insert(row, CZVTableRow::make(this, m_nCols));
 }

@@ -44,5 +44,5 @@ bool CZVTable::SetRowSa(int row, CZVF_StyleAttributes* sa)
 bool CZVTable::SetCellSa(int row, int column, CZVF_StyleAttributes* sa)
 {
     if (!m_pDoc || !sa || !hasCell(row, column)) return false;
-    return attachStyle(findOrMakeRow(row).m_cells[static_cast<std::size_t>(column)].m_pSa, sa);
+    return attachStyle(findOrMakeRow(row).cell(column).m_pSa, sa);
 }

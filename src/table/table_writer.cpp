@@ -126,7 +126,7 @@ void CZVTable::save_TableHead(CM_FileBuffer* out)
             out->beginLine();
             out->append("<t:Cell >");
             if (record && record->hasCell(column))
-                out->appendEscaped(record->m_cells[static_cast<std::size_t>(column)].m_strText.view(),
+                out->appendEscaped(record->cell(column).m_strText.view(),
                                    XmlContext::Content);
             out->append("</t:Cell>");
             out->endLine();
@@ -158,7 +158,7 @@ void CZVTable::save_TableRow(CM_FileBuffer* out, int row)
     out->m_nIndent += 4;
     for (int column = 0; column < m_nCols; ++column) {
         const CZVTableCell* cell =
-            record && record->hasCell(column) ? &record->m_cells[static_cast<std::size_t>(column)] : nullptr;
+            record && record->hasCell(column) ? &record->cell(column) : nullptr;
         out->beginLine();
         if (cell && cell->m_pSa) {
             out->append("<t:Cell t:styleID=\"");
