@@ -8,6 +8,7 @@
 // reports the time to register the sets and the time to save them.
 #include <dez/dez.h>
 
+#include "cell_text.h"
 #include "table/records.h"
 
 #include <sys/resource.h>
@@ -46,15 +47,42 @@ long long fileSize(const char* path)
     return ::stat(path, &info) == 0 ? static_cast<long long>(info.st_size) : -1;
 }
 
-bool save(CZVF& document, const char* path, double& seconds)
+double cpuSeconds(const timeval& time)
 {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+// Wall time of a save, and the processor time it took in this program (user)
+// and in the kernel on its behalf (system: copying the bytes into the page
+// cache, page faults).
+struct SaveTimes {
+    double seconds = 0;
+    double user = 0;
+    double system = 0;
+};
+
+bool save(CZVF& document, const char* path, SaveTimes& times)
+{
+    rusage before {};
+    getrusage(RUSAGE_SELF, &before);
     const auto start = std::chrono::steady_clock::now();
     if (!document.SaveAsDEZ(path)) {
         std::fprintf(stderr, "dez-bench: %s\n", document.getLastError());
         return false;
     }
-    seconds = secondsSince(start);
+    times.seconds = secondsSince(start);
+    rusage after {};
+    getrusage(RUSAGE_SELF, &after);
+    times.user = cpuSeconds(after.ru_utime) - cpuSeconds(before.ru_utime);
+    times.system = cpuSeconds(after.ru_stime) - cpuSeconds(before.ru_stime);
     return true;
+}
+
+void printSave(const SaveTimes& times)
+{
+    std::printf("save         %.3f s\n", times.seconds);
+    std::printf("save user    %.3f s\n", times.user);
+    std::printf("save system  %.3f s\n", times.system);
 }
 
 int benchTable(long long rows, long long cols, const char* path)
@@ -65,10 +93,10 @@ int benchTable(long long rows, long long cols, const char* path)
     const auto buildStart = std::chrono::steady_clock::now();
     auto* table = new CZVTable(static_cast<int>(rows), static_cast<int>(cols));
     table->setHeadRows(1);
-    char text[32];
+    char text[48];
     for (int row = 0; row < rows; ++row) {
         for (int col = 0; col < cols; ++col) {
-            const int length = std::snprintf(text, sizeof text, "r%dc%d", row, col);
+            const int length = bench::cellText(text, row, col);
             table->setCellText(row, col, CString(text, length));
         }
     }
@@ -82,12 +110,12 @@ int benchTable(long long rows, long long cols, const char* path)
     const double buildSeconds = secondsSince(buildStart);
     const long afterBuild = peakResidentKilobytes();
 
-    double saveSeconds = 0;
-    if (!save(document, path, saveSeconds)) return 1;
+    SaveTimes saveTimes;
+    if (!save(document, path, saveTimes)) return 1;
 
     std::printf("table        %lld rows x %lld columns = %lld cells\n", rows, cols, cells);
     std::printf("build        %.3f s\n", buildSeconds);
-    std::printf("save         %.3f s\n", saveSeconds);
+    printSave(saveTimes);
     std::printf("output       %lld bytes\n", fileSize(path));
     std::printf("peak RSS     %ld KiB\n", peakResidentKilobytes());
     if (cells > 0)
@@ -124,12 +152,12 @@ int benchStyles(long long count, const char* path)
         return 1;
     }
 
-    double saveSeconds = 0;
-    if (!save(document, path, saveSeconds)) return 1;
+    SaveTimes saveTimes;
+    if (!save(document, path, saveTimes)) return 1;
 
     std::printf("styles       %lld distinct sets, one per cell\n", count);
     std::printf("register     %.3f s\n", registerSeconds);
-    std::printf("save         %.3f s\n", saveSeconds);
+    printSave(saveTimes);
     std::printf("output       %lld bytes\n", fileSize(path));
     std::printf("peak RSS     %ld KiB\n", peakResidentKilobytes());
     std::printf("saved %s\n", path);

@@ -7,6 +7,8 @@
 //
 // Prints the seconds to generate, to write and to fsync, the size of the file
 // and the peak resident memory.
+#include "cell_text.h"
+
 #include <sys/resource.h>
 
 #include <fcntl.h>
@@ -92,19 +94,6 @@ char* put(char* at, const char* text, std::size_t size)
     return at + size;
 }
 
-// Decimal digits of `value` into `text`; returns their count.
-std::size_t digits(long long value, char* text)
-{
-    char reversed[24];
-    std::size_t count = 0;
-    do {
-        reversed[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value > 0);
-    for (std::size_t i = 0; i < count; ++i) text[i] = reversed[count - 1 - i];
-    return count;
-}
-
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -164,7 +153,7 @@ int main(int argc, char** argv)
     for (long long col = 0; col < cols; ++col) {
         Tail& tail = tails[col];
         tail.text[0] = 'c';
-        tail.size = 1 + digits(col, tail.text + 1);
+        tail.size = static_cast<std::size_t>(bench::putDigits(tail.text + 1, col) - tail.text);
         std::memcpy(tail.text + tail.size, kCellEnd, sizeof kCellEnd - 1);
         tail.size += sizeof kCellEnd - 1;
     }
@@ -178,7 +167,7 @@ int main(int argc, char** argv)
             if (row == 1) at = put(at, kBodyStart);
             at = put(at, kRowStart);
         }
-        const std::size_t rowSize = digits(row, rowDigits);
+        const auto rowSize = static_cast<std::size_t>(bench::putDigits(rowDigits, row) - rowDigits);
         for (long long col = 0; col < cols; ++col) {
             at = head ? put(at, kHeadCellStart) : put(at, kCellStart);
             at = put(at, rowDigits, rowSize);

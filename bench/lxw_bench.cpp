@@ -4,6 +4,8 @@
 // so that bench/compare can set dez beside it. Prints the seconds to write
 // the cells, to close (and so save) the workbook, the size of the file and
 // the peak resident memory.
+#include "cell_text.h"
+
 #include <xlsxwriter.h>
 
 #include <sys/resource.h>
@@ -61,7 +63,7 @@ int main(int argc, char** argv)
     char text[48];
     for (long long row = 0; row < rows; ++row) {
         for (long long col = 0; col < cols; ++col) {
-            std::snprintf(text, sizeof text, "r%lldc%lld", row, col);
+            bench::cellText(text, row, col);
             const lxw_error error = worksheet_write_string(sheet, static_cast<lxw_row_t>(row),
                                                            static_cast<lxw_col_t>(col), text, nullptr);
             if (error != LXW_NO_ERROR) {
