@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -255,9 +256,9 @@ std::string quoted(const std::string& text)
 bool named(const xmlNode* node, const char* ns, const char* localName)
 {
     const char* nodeNs = node->ns ? reinterpret_cast<const char*>(node->ns->href) : nullptr;
-    const bool nsMatches = ns ? nodeNs && std::string(nodeNs) == ns : nodeNs == nullptr;
+    const bool nsMatches = ns ? nodeNs && std::strcmp(nodeNs, ns) == 0 : nodeNs == nullptr;
     return node->type == XML_ELEMENT_NODE && nsMatches
-           && std::string(reinterpret_cast<const char*>(node->name)) == localName;
+           && std::strcmp(reinterpret_cast<const char*>(node->name), localName) == 0;
 }
 
 std::string contentOf(xmlNode* node)
@@ -510,15 +511,19 @@ private:
     {
         std::set<std::string> ids;
         std::size_t number = 0;
-        walk(root, [&](xmlNode* node) {
-            if (!named(node, kCommonNs, "Style")) return;
+        xmlNode* styles = root->children;
+        while (styles && !named(styles, nullptr, "Styles")) styles = styles->next;
+        if (!styles) failCheck("no Styles element");
+        for (xmlNode* node = styles->children; node; node = node->next) {
+            if (node->type != XML_ELEMENT_NODE) continue;
+            if (!named(node, kCommonNs, "Style")) failCheck("Styles holds something other than c:Style");
             xmlChar* id = xmlGetNoNsProp(node, reinterpret_cast<const xmlChar*>("id"));
             const std::string text = id ? reinterpret_cast<const char*>(id) : "";
             xmlFree(id);
             if (text != "s" + std::to_string(number)) failCheck("style " + std::to_string(number) + " has id " + quoted(text));
             ids.insert(text);
             ++number;
-        });
+        }
         std::size_t registered = 0;
         for (const StyleModel& model : m_styles) registered += model.inDocument;
         if (number != registered)
