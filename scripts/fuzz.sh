@@ -20,8 +20,13 @@ work=$build/fuzz-corpus
 mkdir -p "$artifacts" "$work"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-# Saves go to memory when /dev/shm is there: fsync on a disk would dominate.
-if [ -z "${TMPDIR:-}" ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+# Saves go to a scratch directory, in memory when /dev/shm is there (fsync
+# on a disk would dominate); it goes when the script ends, however it ends.
+base=${TMPDIR:-/tmp}
+if [ -z "${TMPDIR:-}" ] && [ -w /dev/shm ]; then base=/dev/shm; fi
+scratch=$(mktemp -d "$base/dez-fuzz.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+export TMPDIR=$scratch
 
 echo "replaying tests/fuzz/corpus"
 "$fuzzer" -artifact_prefix="$artifacts/" tests/fuzz/corpus/* 2>"$build/replay.log" \
