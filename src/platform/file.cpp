@@ -139,7 +139,43 @@ void SafeFile::Write(const void* data, std::size_t size)
         }
         bytes += n;
         size -= static_cast<std::size_t>(n);
+        m_written += static_cast<unsigned long long>(n);
     }
+    paceWriteBack();
+}
+
+// A save syncs the whole file at the end anyway, so the write-back of every
+// finished 8 MiB range starts at once, and the range before it is waited for
+// and dropped from the page cache. A large save then keeps reusing a few warm
+// pages instead of filling memory with dirty ones, and the final sync has
+// little left to do.
+void SafeFile::paceWriteBack()
+{
+#if defined(__linux__)
+    constexpr unsigned long long kRange = 8ull << 20;
+    while (m_pacing && m_written - m_writeBackFrom >= kRange) {
+        const auto start = static_cast<off64_t>(m_writeBackFrom);
+        if (::sync_file_range(m_fd, start, kRange, SYNC_FILE_RANGE_WRITE) != 0) {
+            // File systems without the call keep the plain final sync.
+            if (errno == EINVAL || errno == ENOSYS || errno == ESPIPE || errno == EOPNOTSUPP) {
+                m_pacing = false;
+                return;
+            }
+            fail("cannot write", m_displayPath, errno);
+        }
+        if (m_writeBackFrom >= kRange) {
+            const off64_t previous = start - static_cast<off64_t>(kRange);
+            // An error here would be consumed and might not be reported by the
+            // final sync again, so it fails the save now.
+            if (::sync_file_range(m_fd, previous, kRange,
+                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER)
+                != 0)
+                fail("cannot write", m_displayPath, errno);
+            ::posix_fadvise(m_fd, previous, static_cast<off_t>(kRange), POSIX_FADV_DONTNEED);
+        }
+        m_writeBackFrom += kRange;
+    }
+#endif
 }
 
 void SafeFile::commit()

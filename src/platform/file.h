@@ -52,11 +52,16 @@ public:
 
 private:
     void discard() noexcept;
+    void paceWriteBack();
 
     std::string m_displayPath;  // as the caller named it, for messages
     std::string m_targetPath;   // the file to replace, links resolved
     std::string m_tempPath;
     int m_fd = -1;
+    unsigned long long m_written = 0;     // bytes written to the new file so far
+    unsigned long long m_writeBackFrom = 0;  // start of the range not yet sent to disk
+    bool m_pacing = true;                 // false where the system cannot pace write-back
+
 };
 
 }  // namespace dez::platform
