@@ -14,9 +14,7 @@ echo "== AddressSanitizer and UndefinedBehaviorSanitizer: every test"
 cmake -S . -B "$asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEZ_SANITIZE=address,undefined \
     -DDEZ_BUILD_BENCH=OFF "$@" >/dev/null
 cmake --build "$asan" -j "$jobs"
-# The installed-package test runs a host program built without sanitizers
-# against the instrumented library, so the runtime cannot come first there.
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:verify_asan_link_order=0 \
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir "$asan" --output-on-failure -j "$jobs"
 
