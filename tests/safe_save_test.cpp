@@ -131,6 +131,30 @@ TEST(SafeSave, EveryFailedFileOperationLeavesTheOldFile)
     EXPECT_NE(readFile(path), kOldContent);
 }
 
+// Files of several times the 8 MiB write-back range come out whole.
+TEST(SafeSave, LargeFileComesOutWhole)
+{
+    TempDir dir;
+    const std::string path = dir.file("large.xml");
+    writeFile(path, kOldContent);
+    CZVF document;
+    const int rows = 120000, columns = 4;
+    auto* table = new CZVTable(rows, columns);
+    const std::string filler(40, 'x');
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) table->setCellText(r, c, std::to_string(r) + filler);
+    document.addTable(table);
+    ASSERT_TRUE(document.SaveAsDEZ(path.c_str())) << document.getLastError();
+    const std::string bytes = readFile(path);
+    EXPECT_GT(bytes.size(), std::size_t{24} << 20);
+    const auto xml = dez::test::parseXml(bytes);
+    ASSERT_TRUE(xml);
+    const auto cells = dez::test::elementTexts(xml.get(), dez::test::kTableNs, "Cell");
+    ASSERT_EQ(cells.size(), static_cast<std::size_t>(rows) * columns);
+    EXPECT_EQ(cells.back(), std::to_string(rows - 1) + filler);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"large.xml"});
+}
+
 // A real short write: the file size limit stops the write half way.
 TEST(SafeSave, FileSizeLimitInTheMiddleOfWritingLeavesTheOldFile)
 {
