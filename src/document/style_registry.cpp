@@ -45,7 +45,6 @@ StyleRegistry::Result StyleRegistry::add(CZVF_StyleAttributes* style)
         throw;
     }
     m_entries.push_back({hash, style});  // cannot throw after the reserve
-    if (!firstFiling) m_objectFiledTwice = true;
     return {style, true};
 }
 
@@ -62,7 +61,7 @@ std::vector<CZVF_StyleAttributes*> StyleRegistry::walk() const
         order[start[b] + fill[b]++] = m_entries[i].style;
     }
     // A set filed twice (changed and registered again) keeps its first place only.
-    if (m_objectFiledTwice) {
+    if (m_objects.size() != m_entries.size()) {
         std::unordered_set<CZVF_StyleAttributes*> seen;
         seen.reserve(order.size());
         std::size_t kept = 0;

@@ -54,7 +54,6 @@ private:
     std::vector<Entry> m_entries;  // in registration order
     std::unordered_multimap<std::uint64_t, std::size_t> m_index;  // hash -> entry
     std::unordered_set<CZVF_StyleAttributes*> m_objects;          // each registered set once
-    bool m_objectFiledTwice = false;
 };
 
 }  // namespace dez::detail

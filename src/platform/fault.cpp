@@ -9,19 +9,6 @@ std::atomic<long> g_failAt{0};
 std::atomic<int> g_error{0};
 }  // namespace
 
-const char* fileOpName(FileOp op)
-{
-    switch (op) {
-    case FileOp::Create: return "create";
-    case FileOp::Write: return "write";
-    case FileOp::Sync: return "sync";
-    case FileOp::Close: return "close";
-    case FileOp::Rename: return "rename";
-    case FileOp::DirectorySync: return "sync directory";
-    }
-    return "file operation";
-}
-
 int faultFor(FileOp)
 {
     const long n = g_counted.fetch_add(1, std::memory_order_relaxed) + 1;

@@ -7,8 +7,6 @@ namespace dez::platform {
 // The file operations of a save, in the order a save performs them.
 enum class FileOp { Create, Write, Sync, Close, Rename, DirectorySync };
 
-const char* fileOpName(FileOp op);
-
 // Counts one file operation. Returns an errno value to fail it with, or 0 to
 // let it run. Without an armed fault this is one relaxed atomic increment.
 int faultFor(FileOp op);
