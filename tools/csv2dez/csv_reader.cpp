@@ -35,7 +35,8 @@ int noSpaces(unsigned char)
 // Closes a descriptor it opened, never standard input.
 class InputFile {
 public:
-    InputFile(const std::string& path, const std::string& displayName) : m_name(displayName)
+    InputFile(const std::string& path, const std::string& displayName, const std::string& program)
+        : m_name(displayName), m_program(program)
     {
         if (path == "-") {
             m_fd = STDIN_FILENO;
@@ -74,10 +75,11 @@ private:
         const std::string reason = std::strerror(errno);
         if (m_owned) ::close(m_fd);
         m_owned = false;
-        throw InputError(std::string("csv2dez: ") + what + " \"" + m_name + "\": " + reason);
+        throw InputError(m_program + ": " + what + " \"" + m_name + "\": " + reason);
     }
 
     std::string m_name;
+    std::string m_program;
     int m_fd = -1;
     bool m_owned = false;
 };
@@ -191,7 +193,7 @@ private:
 std::uint64_t readCsv(const std::string& path, const std::string& displayName, const CsvFormat& format,
                       TableFiller& filler, Progress& progress)
 {
-    InputFile input(path, displayName);
+    InputFile input(path, displayName, format.program);
     Parser parser(displayName, format, filler, progress);
     std::vector<char> block(kBlockSize);
     std::uint64_t total = 0;

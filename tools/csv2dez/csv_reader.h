@@ -21,6 +21,7 @@ public:
 struct CsvFormat {
     char delimiter = ',';
     bool utf8 = true;  // skip a byte-order mark and check that the text is UTF-8
+    std::string program = "csv2dez";  // starts messages that do not point into the input
 };
 
 // Reads `path` ("-" for standard input) to its end and passes every record

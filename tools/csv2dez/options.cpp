@@ -41,20 +41,22 @@ std::string defaultOutputFor(const std::string& input)
 
 }  // namespace
 
-ParsedCommandLine parseCommandLine(int argc, char** argv)
+ParsedCommandLine parseCommandLine(int argc, char** argv, const std::string& programName)
 {
     Options options;
+    options.program = programName;
     std::string delimiter;
     bool tsv = false;
     bool noAutoWidth = false;
     bool noGrid = false;
 
-    CLI::App app{"Converts CSV files into one dez XML document: each input becomes a table.", "csv2dez"};
+    CLI::App app{"Converts CSV files into one dez XML document: each input becomes a table.", programName};
+    const std::string& p = programName;
     app.footer("Examples:\n"
-               "  csv2dez sales.csv                      writes sales.xml\n"
-               "  csv2dez jan.csv feb.csv -o q1.xml      two tables in one document\n"
-               "  csv2dez --tsv --encoding CP1252 export.txt -o export.xml\n"
-               "  some-command | csv2dez - --name report -o report.xml\n");
+               "  " + p + " sales.csv                    writes sales.xml\n"
+               "  " + p + " jan.csv feb.csv -o q1.xml    two tables in one document\n"
+               "  " + p + " --tsv --encoding CP1252 export.txt -o export.xml\n"
+               "  some-command | " + p + " - --name report -o report.xml\n");
     app.get_formatter()->column_width(28);
     app.add_option("INPUT", options.inputs, "CSV files, converted in order; - reads standard input")
         ->required()
@@ -76,7 +78,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv)
     app.add_flag("--no-grid", noGrid, "Hide the grid lines");
     app.add_flag("-q,--quiet", options.quiet, "Show no progress, even on a terminal");
     app.set_version_flag("--version",
-                         std::string("csv2dez ") + DEZ_VERSION_STRING + " (dez library " + dez_version() + ")");
+                         programName + " " + DEZ_VERSION_STRING + " (dez library " + dez_version() + ")");
 
     try {
         app.parse(argc, argv);
@@ -96,10 +98,11 @@ ParsedCommandLine parseCommandLine(int argc, char** argv)
         }
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == 0) return {std::nullopt, app.exit(error)};
-        std::fprintf(stderr, "csv2dez: %s (see csv2dez --help)\n", error.what());
+        std::fprintf(stderr, "%s: %s (see %s --help)\n", programName.c_str(), error.what(), programName.c_str());
         return {std::nullopt, 2};
     } catch (const UsageError& error) {
-        std::fprintf(stderr, "csv2dez: %s (see csv2dez --help)\n", error.message.c_str());
+        std::fprintf(stderr, "%s: %s (see %s --help)\n", programName.c_str(), error.message.c_str(),
+                     programName.c_str());
         return {std::nullopt, 2};
     }
     options.autoWidth = !noAutoWidth;

@@ -10,6 +10,7 @@ namespace csv2dez {
 
 // What the user asked for, checked and completed (the output path is filled in).
 struct Options {
+    std::string program = "csv2dez";  // names the program in messages
     std::vector<std::string> inputs;  // "-" stands for standard input
     std::string output;
     std::string name;                 // table name for a single input; empty: the file's stem
@@ -28,7 +29,8 @@ struct ParsedCommandLine {
     int exitStatus = 0;
 };
 
-ParsedCommandLine parseCommandLine(int argc, char** argv);
+// `programName` names the program in --help, --version and usage errors.
+ParsedCommandLine parseCommandLine(int argc, char** argv, const std::string& programName);
 
 }  // namespace csv2dez
 
