@@ -10,7 +10,6 @@
 
 #include <dez/dez.h>
 
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,54 +28,26 @@ namespace {
 
 using csv2dez::InputError;
 
-bool isUtf8Name(std::string name)
+// The file name `input` without its directory and its extensions: ".gz"
+// and then one more ("sales.csv.gz" gives "sales").
+std::string stemOf(const std::string& input)
 {
-    name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c == '-' || c == '_'; }),
-               name.end());
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    return name == "utf8";
+    std::filesystem::path path = std::filesystem::path(input).filename();
+    if (path.extension() == ".gz") path = path.stem();
+    return path.stem().string();
 }
 
-// `text` (UTF-8, as file names and arguments are) in the document's code page;
-// characters the code page lacks become "_".
-std::string inCodePage(const std::string& text, const std::string& codePage, bool utf8)
-{
-    const bool ascii = std::all_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x80; });
-    if (utf8 || ascii) return text;
-    std::string converted;
-    iconv_t cd = ::iconv_open(codePage.c_str(), "UTF-8");
-    if (cd != reinterpret_cast<iconv_t>(-1)) {
-        std::string in = text;
-        converted.resize(in.size() * 4);
-        char* from = in.data();
-        std::size_t fromLeft = in.size();
-        char* to = converted.data();
-        std::size_t toLeft = converted.size();
-        const bool ok = ::iconv(cd, &from, &fromLeft, &to, &toLeft) != static_cast<std::size_t>(-1) &&
-                        ::iconv(cd, nullptr, nullptr, &to, &toLeft) != static_cast<std::size_t>(-1);
-        ::iconv_close(cd);
-        if (ok) {
-            converted.resize(converted.size() - toLeft);
-            return converted;
-        }
-    }
-    converted = text;
-    for (char& c : converted)
-        if (static_cast<unsigned char>(c) >= 0x80) c = '_';
-    return converted;
-}
-
-// One name per input: --name, or the file's stem ("stdin" for -), made
-// unique with "-2", "-3", ... so that every table id differs.
+// One name per input: --name, or the file's stem ("stdin" for -), as the
+// document will hold it (valid UTF-8 that XML can carry), then made unique
+// with "-2", "-3", ... so that every table id differs.
 std::vector<std::string> tableNames(const csv2dez::Options& options)
 {
     std::vector<std::string> names;
     std::set<std::string> taken;
     for (const std::string& input : options.inputs) {
-        std::string base = !options.name.empty() ? options.name
-                           : input == "-"        ? std::string("stdin")
-                                                 : std::filesystem::path(input).stem().string();
+        std::string base = !options.name.empty() ? options.name : input == "-" ? std::string("stdin") : stemOf(input);
         if (base.empty()) base = "table";
+        base = csv2dez::toXmlText(base);
         std::string name = base;
         for (int n = 2; !taken.insert(name).second; ++n) name = base + "-" + std::to_string(n);
         names.push_back(name);
@@ -97,7 +68,11 @@ std::uint64_t checkInputs(const csv2dez::Options& options)
         struct stat st {};
         if (input == "-") {
             // Standard input redirected from a file has a size; a pipe has none.
-            if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) total += static_cast<std::uint64_t>(st.st_size);
+            const bool known = ::fstat(STDIN_FILENO, &st) == 0;
+            if (known && outputExists && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
+                throw InputError(options.program + ": the output \"" + options.output +
+                                 "\" is the file on standard input; name another output with -o");
+            if (known && S_ISREG(st.st_mode)) total += static_cast<std::uint64_t>(st.st_size);
             else sized = false;
             continue;
         }
@@ -119,16 +94,22 @@ int convert(const csv2dez::Options& options)
     // apart one by one would add a tenth to a large run, and the system
     // takes the memory back at once. The static reference keeps it reachable.
     static CZVF& document = *new CZVF;
-    const std::string codePage = options.encoding.empty() ? "UTF-8" : options.encoding;
-    if (!document.setCodePage(codePage.c_str())) {
+    // The reader hands every input over as UTF-8, whatever its encoding.
+    document.setCodePage("UTF-8");
+    if (!csv2dez::isKnownEncoding(options.encoding)) {
         std::fprintf(stderr,
-                     "%s: unknown or unsupported encoding \"%s\" (name an ASCII-based encoding as iconv "
-                     "knows it, such as CP1252, ISO-8859-15 or SHIFT_JIS)\n",
-                     options.program.c_str(), codePage.c_str());
+                     "%s: unknown encoding \"%s\" (name an encoding as iconv knows it, such as CP1252, "
+                     "ISO-8859-15, CP932 or UTF-16LE; iconv -l lists them)\n",
+                     options.program.c_str(), options.encoding.c_str());
         return 1;
     }
-    const bool utf8 = isUtf8Name(codePage);
-    const csv2dez::CsvFormat format{options.delimiter, utf8, options.program};
+    csv2dez::CsvFormat format;
+    format.delimiter = options.delimiter;
+    format.encoding = options.encoding;
+    format.lenient = options.lenient;
+    format.comment = options.comment;
+    format.skipLines = options.skipLines;
+    format.program = options.program;
     const csv2dez::LayoutOptions layout{options.headRows, options.autoWidth};
 
     std::uint64_t totalBytes = 0;
@@ -146,17 +127,17 @@ int convert(const csv2dez::Options& options)
         for (std::size_t i = 0; i < options.inputs.size(); ++i) {
             auto* table = new CZVTable(0, 0);
             document.addTable(table);
-            std::string tableName = inCodePage(names[i], codePage, utf8);
+            std::string tableName = names[i];
             csv2dez::escapeAmpersands(tableName);
             table->setName(tableName);
             const std::string& input = options.inputs[i];
-            csv2dez::TableFiller filler(*table, options.headRows, utf8);
+            csv2dez::TableFiller filler(*table, options.headRows, true);
             const std::uint64_t bytes =
                 csv2dez::readCsv(input, input == "-" ? "<stdin>" : input, format, filler, progress);
             filler.finish();
             csv2dez::applyLayout(*table, filler, layout);
-            progress.inputDone(bytes, filler.rows());
-            rows += filler.rows();
+            progress.inputDone(bytes, filler.bodyRows());
+            rows += filler.bodyRows();
         }
     } catch (const InputError& error) {
         progress.message(error.what());

@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 
 namespace csv2dez {
@@ -120,6 +121,34 @@ bool isValidUtf8(std::string_view text)
         p += length;
     }
     return true;
+}
+
+std::string toXmlText(std::string_view text)
+{
+    static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+    std::string result;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') result += kReplacement;
+            else result += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // The longest prefix that is one valid character, tried from 4 bytes down.
+        std::size_t length = 1;
+        for (std::size_t n = std::min<std::size_t>(4, text.size() - i); n >= 2; --n) {
+            if (sequenceLength(c) == n && isValidUtf8(text.substr(i, n))) {
+                length = n;
+                break;
+            }
+        }
+        const std::string_view character = text.substr(i, length);
+        if (length == 1 || character == "\xEF\xBF\xBE" || character == "\xEF\xBF\xBF") result += kReplacement;
+        else result += character;
+        i += length;
+    }
+    return result;
 }
 
 void escapeAmpersands(std::string& text)
