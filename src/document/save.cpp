@@ -34,6 +34,7 @@ bool CZVF::SaveAsDEZ(const char* path)
         const std::string codePage =
             m_strCodePage.IsEmpty() ? dez::platform::defaultCodePage() : m_strCodePage.str();
         CM_FileBuffer out(codePage);
+        out.m_bLiteralText = m_bLiteralText;
         dez::platform::SafeFile file;
         file.open(target);
         out.m_pFile = &file;
