@@ -1,0 +1,126 @@
+// What every dez subcommand shares: the common options, the errors that set
+// the exit status, and the output that refuses to overwrite an input.
+//
+// A subcommand is a pair of files, to_html.{h,cpp} and so on, that declares
+// one function `void addX(CLI::App& app)`. It adds its subcommand to `app`,
+// adds the common options with addFileOptions(), and does its work in the
+// subcommand's callback. Errors are thrown: Failure (exit 1) or UsageError
+// (exit 2); main() prints them as one line on stderr.
+#ifndef DEZ_TOOL_COMMON_H
+#define DEZ_TOOL_COMMON_H
+
+#include <dez/read.h>
+
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace dez::platform {
+class SafeFile;
+}
+
+namespace dez::tool {
+
+enum ExitStatus { ExitSuccess = 0, ExitFailure = 1, ExitUsage = 2 };
+
+// Something went wrong with the input or the output: exit 1.
+class Failure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The command line asks for something that cannot be done as given, or
+// leaves a choice to the user: exit 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The options most subcommands take. FILE is "-" for standard input; an
+// empty output or "-" means standard output.
+struct FileOptions {
+    std::vector<std::string> files;
+    std::string output;
+    std::string codePage;
+    bool recover = false;
+
+    ReadOptions readOptions() const;
+};
+
+// Which of the common options a subcommand takes.
+enum FileOptionSet : unsigned {
+    OneFile = 1u,         // FILE (exactly one); otherwise FILE... (one or more)
+    WithOutput = 2u,      // -o, --output OUT
+    WithCodePage = 4u,    // --code-page NAME
+    WithRecover = 8u,     // --recover
+    ReadingOptions = WithCodePage | WithRecover,
+};
+
+// Adds FILE (or FILE...) and the chosen options to `command`, bound to `options`.
+void addFileOptions(CLI::App& command, FileOptions& options, unsigned which,
+                    const std::string& outputHelp = "Output file; - or none: standard output");
+
+// Opens a document for reading; a ReadError becomes a Failure with the
+// reader's "FILE:LINE:COLUMN: message".
+inline Reader openReader(const std::string& file, const ReadOptions& options)
+{
+    try {
+        return Reader::open(file, options);
+    } catch (const ReadError& error) {
+        throw Failure(error.what());
+    }
+}
+
+// Where a subcommand writes: standard output, or a file written through the
+// library's safe file (a temporary file beside the target, synced and renamed
+// over it by commit(); nothing is left behind when commit() is never reached).
+// The output is refused (Failure) when it is one of `inputs`: the same device
+// and inode, "-" meaning standard input. Standard output is checked too when
+// it is a regular file.
+class Output {
+public:
+    Output(const std::string& path, const std::vector<std::string>& inputs);
+    ~Output();
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    void write(std::string_view bytes)
+    {
+        if (m_buffer.size() + bytes.size() > kBufferSize) flush();
+        if (bytes.size() >= kBufferSize)
+            send(bytes.data(), bytes.size());
+        else
+            m_buffer.append(bytes);
+    }
+    Output& operator<<(std::string_view bytes)
+    {
+        write(bytes);
+        return *this;
+    }
+    // Writes what is buffered and, for a file, replaces the target.
+    void commit();
+    bool toStdout() const { return m_file == nullptr; }
+
+private:
+    static constexpr std::size_t kBufferSize = 1 << 16;
+    void flush();
+    void send(const char* data, std::size_t size);
+
+    std::string m_path;
+    std::unique_ptr<platform::SafeFile> m_file;  // null: standard output
+    std::string m_buffer;
+};
+
+// Prints "dez: warning: message" on stderr.
+void warn(const std::string& message);
+
+}  // namespace dez::tool
+
+#endif
