@@ -49,6 +49,9 @@ public:
     // Syncs the new file, renames it over the target and syncs the directory.
     // Throws FileError; after a throw the target is as it was.
     void commit();
+    // The new file's path, for a writer that can only write to a file by
+    // name (it must write the whole file there before commit).
+    const std::string& temporaryPath() const { return m_tempPath; }
 
 private:
     void discard() noexcept;

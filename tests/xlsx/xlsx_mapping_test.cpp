@@ -1,0 +1,177 @@
+// The decisions of `dez to-xlsx` that do not need a workbook: sheet names,
+// numbers, text limits, the combined style of a cell and the border styles.
+#include "xlsx_mapping.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace dez::xlsx;
+
+std::vector<std::string> namesFor(const std::vector<std::string>& tables)
+{
+    SheetNamer namer;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < tables.size(); ++i) names.push_back(namer.add(tables[i], static_cast<int>(i + 1)));
+    return names;
+}
+
+TEST(XlsxSheetNames, AreMadeValidAndUnique)
+{
+    const std::string long40(40, 'x');
+    const std::string long31(31, 'y');
+    std::string emoji;  // 16 characters outside the BMP: 32 UTF-16 units
+    for (int i = 0; i < 16; ++i) emoji += "\xF0\x9F\x98\x80";
+    struct Case {
+        std::vector<std::string> tables;
+        std::vector<std::string> sheets;
+    } cases[] = {
+        {{"Sales", "Costs"}, {"Sales", "Costs"}},
+        {{"a/b:c[d]*?\\"}, {"a_b_c_d____"}},
+        {{"'quoted'", "''x'"}, {"quoted", "x"}},
+        {{"", "'''", "Table 1"}, {"Table 1", "Table 2", "Table 1 (2)"}},
+        {{long40}, {std::string(31, 'x')}},
+        {{"Data", "data", "DATA"}, {"Data", "data (2)", "DATA (3)"}},
+        {{long31, long31}, {long31, std::string(27, 'y') + " (2)"}},
+        {{"\xC3\x84rger", "\xC3\xA4rger"}, {"\xC3\x84rger", "\xC3\xA4rger (2)"}},  // Ärger, ärger
+        {{emoji}, {emoji.substr(0, 15 * 4)}},  // a character is never split
+        {{std::string(30, 'z') + "'x"}, {std::string(30, 'z')}},  // the cut leaves a quote at the end
+    };
+    for (const Case& c : cases) EXPECT_EQ(namesFor(c.tables), c.sheets) << c.tables[0];
+}
+
+TEST(XlsxNumbers, OnlyTextsThatStayTheSameNumber)
+{
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {
+        {"42", 42.0},
+        {" -1.5e3 ", -1500.0},
+        {"+.5", 0.5},
+        {"0", 0.0},
+        {"0.25", 0.25},
+        {"123456789012345", 123456789012345.0},
+        {"12300000000000000000", 1.23e19},  // three significant digits
+        {"0.000000000000000001", 1e-18},
+        {"007", std::nullopt},  // a code keeps its zeros
+        {"-00.5", std::nullopt},
+        {"1234567890123456", std::nullopt},  // 16 significant digits
+        {"1.000000000000001", std::nullopt},
+        {"1e400", std::nullopt},
+        {"1,000", std::nullopt},
+        {"=1+1", std::nullopt},
+        {"0x1A", std::nullopt},
+        {"inf", std::nullopt},
+        {".", std::nullopt},
+        {"1e", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(plainNumber(c.text), c.value) << c.text;
+}
+
+TEST(XlsxText, IsCutToWhatACellHoldsAndEscaped)
+{
+    bool cut = true;
+    EXPECT_EQ(workbookText("plain", cut), "plain");
+    EXPECT_FALSE(cut);
+    EXPECT_EQ(workbookText("_x0041_ and _x41_ and _X0041_", cut), "_x005F_x0041_ and _x41_ and _X0041_");
+
+    EXPECT_EQ(workbookText(std::string(40000, 'a'), cut), std::string(maxTextUnits, 'a'));
+    EXPECT_TRUE(cut);
+    // 32,766 units, then a character of two units that does not fit.
+    EXPECT_EQ(workbookText(std::string(32766, 'a') + "\xF0\x9F\x98\x80", cut), std::string(32766, 'a'));
+    EXPECT_TRUE(cut);
+    // Escapes count too: the stored text must fit, so less of the text does.
+    std::string escapes;
+    while (escapes.size() < maxTextUnits) escapes += "_x0041_";
+    escapes.resize(maxTextUnits);
+    const std::string stored = workbookText(escapes, cut);
+    EXPECT_TRUE(cut);
+    EXPECT_LE(utf16Length(stored), maxTextUnits);
+    EXPECT_GT(utf16Length(stored), maxTextUnits - 13);  // no more is dropped than must be
+}
+
+TEST(XlsxStyles, TheMostSpecificStyleWinsEachAttribute)
+{
+    dez::Style table, column, row, cell;
+    table.fontName = "Table";
+    table.bold = true;
+    table.borders[dez::BorderTop].lineStyle = 1;
+    table.borders[dez::BorderTop].color = "#111111";
+    column.fontName = "Column";
+    column.horizontal = 2;
+    row.bold = false;
+    row.borders[dez::BorderTop].color = "#222222";
+    cell.numberFormat = "0.00";
+    cell.fontName = "Cell";
+
+    const dez::Style all = combineStyles(&table, &column, &row, &cell);
+    EXPECT_EQ(all.fontName, "Cell");
+    EXPECT_EQ(all.bold, false);
+    EXPECT_EQ(all.horizontal, 2);
+    EXPECT_EQ(all.numberFormat, "0.00");
+    EXPECT_EQ(all.borders[dez::BorderTop].lineStyle, 1);  // from the table, the row only recolours it
+    EXPECT_EQ(all.borders[dez::BorderTop].color, "#222222");
+
+    const dez::Style tableAndColumn = combineStyles(&table, &column, nullptr, nullptr);
+    EXPECT_EQ(tableAndColumn.fontName, "Column");
+    EXPECT_EQ(tableAndColumn.bold, true);
+    EXPECT_EQ(styleKey(combineStyles(nullptr, nullptr, nullptr, nullptr)), styleKey(dez::Style {}));
+}
+
+TEST(XlsxStyles, KeysTellEveryAttributeApart)
+{
+    dez::Style a, b;
+    a.fontName = "x";
+    b.numberFormat = "x";
+    EXPECT_NE(styleKey(a), styleKey(b));
+    a = b = dez::Style {};
+    a.fontName = "s1:x";  // a name that looks like the encoding of others
+    b.fontName = "s1";
+    EXPECT_NE(styleKey(a), styleKey(b));
+    a = b = dez::Style {};
+    a.bold = false;  // set to false is not the same as not set
+    EXPECT_NE(styleKey(a), styleKey(b));
+    a = b = dez::Style {};
+    a.id = "s1";
+    a.line = 7;
+    EXPECT_EQ(styleKey(a), styleKey(b));  // where a style stands does not matter
+}
+
+TEST(XlsxStyles, BordersTakeTheNearestWorkbookStyle)
+{
+    struct Case {
+        std::optional<int> lineStyle, width;
+        BorderStyle expected;
+    } cases[] = {
+        {1, std::nullopt, BorderStyle::Thin}, {1, 1, BorderStyle::Thin},   {1, 2, BorderStyle::Medium},
+        {1, 5, BorderStyle::Thick},           {0, 3, BorderStyle::None},   {2, 1, BorderStyle::Dashed},
+        {2, 2, BorderStyle::MediumDashed},    {3, 1, BorderStyle::Dotted}, {3, 0, BorderStyle::Hair},
+        {4, 1, BorderStyle::DashDot},         {5, 3, BorderStyle::MediumDashDotDot},
+        {6, 1, BorderStyle::SlantDashDot},    {7, 1, BorderStyle::Double}, {99, 2, BorderStyle::Medium},
+        {std::nullopt, 2, BorderStyle::Medium}, {std::nullopt, std::nullopt, BorderStyle::None},
+        {std::nullopt, 0, BorderStyle::None},
+    };
+    for (const Case& c : cases) {
+        dez::Border border;
+        border.lineStyle = c.lineStyle;
+        border.width = c.width;
+        EXPECT_EQ(borderStyle(border), c.expected) << c.lineStyle.value_or(-1) << " " << c.width.value_or(-1);
+    }
+}
+
+TEST(XlsxOutput, TakesTheInputsNameWithAnotherExtension)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"report.xml", "report.xlsx"}, {"dir.v2/report", "dir.v2/report.xlsx"},
+        {"a/b.c.dez", "a/b.c.xlsx"},   {".hidden", ".hidden.xlsx"},
+        {"dir/.hidden", "dir/.hidden.xlsx"},
+    };
+    for (const auto& [input, output] : cases) EXPECT_EQ(defaultOutputPath(input), output) << input;
+}
+
+}  // namespace

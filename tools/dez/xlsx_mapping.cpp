@@ -1,0 +1,318 @@
+#include "xlsx_mapping.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cctype>
+#include <cwctype>
+#include <locale.h>
+
+namespace dez::xlsx {
+
+namespace {
+
+// Decodes one UTF-8 character at `i`; a bad byte decodes as itself.
+char32_t decode(std::string_view text, std::size_t& i)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char c = byte(i);
+    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size()) {
+        ++i;
+        return c;
+    }
+    char32_t value = length == 1 ? c : length == 2 ? (c & 0x1F) : length == 3 ? (c & 0x0F) : (c & 0x07);
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            ++i;
+            return c;
+        }
+        value = (value << 6) | (byte(i + k) & 0x3F);
+    }
+    i += length;
+    return value;
+}
+
+// Case folding as a workbook compares sheet names: by character, with the
+// Unicode case tables of the C.UTF-8 locale where the system has them.
+std::u32string folded(std::string_view text)
+{
+    static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    std::u32string result;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c = decode(text, i);
+        if (utf8) c = static_cast<char32_t>(::towlower_l(static_cast<wint_t>(c), utf8));
+        else if (c < 0x80) c = static_cast<char32_t>(std::tolower(static_cast<int>(c)));
+        result.push_back(c);
+    }
+    return result;
+}
+
+bool isHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+template <typename T>
+void overlay(std::optional<T>& into, const std::optional<T>& from)
+{
+    if (from) into = from;
+}
+
+void overlay(dez::Style& into, const dez::Style& from)
+{
+    overlay(into.fontName, from.fontName);
+    overlay(into.fontSize, from.fontSize);
+    overlay(into.fontColor, from.fontColor);
+    overlay(into.bold, from.bold);
+    overlay(into.weight, from.weight);
+    overlay(into.italic, from.italic);
+    overlay(into.underline, from.underline);
+    overlay(into.strikethrough, from.strikethrough);
+    for (std::size_t i = 0; i < into.borders.size(); ++i) {
+        overlay(into.borders[i].width, from.borders[i].width);
+        overlay(into.borders[i].color, from.borders[i].color);
+        overlay(into.borders[i].lineStyle, from.borders[i].lineStyle);
+    }
+    overlay(into.backgroundColor, from.backgroundColor);
+    overlay(into.pattern, from.pattern);
+    overlay(into.patternColor, from.patternColor);
+    overlay(into.horizontal, from.horizontal);
+    overlay(into.vertical, from.vertical);
+    overlay(into.wrapText, from.wrapText);
+    overlay(into.rotate, from.rotate);
+    overlay(into.lineSpace, from.lineSpace);
+    overlay(into.shrink, from.shrink);
+    overlay(into.clip, from.clip);
+    overlay(into.hidden, from.hidden);
+    overlay(into.locked, from.locked);
+    overlay(into.numberFormat, from.numberFormat);
+}
+
+// One attribute of a style key: absent, or its value after a type letter.
+// Strings carry their length, so no text can imitate another attribute.
+void put(std::string& key, const std::optional<std::string>& value)
+{
+    if (!value) {
+        key += '-';
+        return;
+    }
+    key += 's';
+    key += std::to_string(value->size());
+    key += ':';
+    key += *value;
+}
+
+void put(std::string& key, const std::optional<int>& value)
+{
+    key += value ? 'i' + std::to_string(*value) + ';' : std::string("-");
+}
+
+void put(std::string& key, const std::optional<bool>& value)
+{
+    key += !value ? '-' : *value ? 'T' : 'F';
+}
+
+}  // namespace
+
+std::size_t utf16Length(std::string_view text)
+{
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < text.size();) units += decode(text, i) > 0xFFFF ? 2 : 1;
+    return units;
+}
+
+std::string_view cutToUnits(std::string_view text, std::size_t units)
+{
+    std::size_t used = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t next = i;
+        const std::size_t size = decode(text, next) > 0xFFFF ? 2 : 1;
+        if (used + size > units) break;
+        used += size;
+        i = next;
+    }
+    return text.substr(0, i);
+}
+
+std::string SheetNamer::add(const std::string& tableName, int position)
+{
+    std::string name;
+    for (char c : tableName) name += std::string_view("[]:*?/\\").find(c) == std::string_view::npos ? c : '_';
+    const auto trimQuotes = [](std::string& text) {
+        const std::size_t first = text.find_first_not_of('\'');
+        if (first == std::string::npos) {
+            text.clear();
+            return;
+        }
+        text = text.substr(first, text.find_last_not_of('\'') - first + 1);
+    };
+    trimQuotes(name);
+    if (name.empty()) name = "Table " + std::to_string(position);
+    name = std::string(cutToUnits(name, maxSheetNameUnits));
+    trimQuotes(name);  // a cut can leave a quote at the end
+
+    std::string candidate = name;
+    for (int n = 2;; ++n) {
+        std::u32string key = folded(candidate);
+        if (std::find(m_taken.begin(), m_taken.end(), key) == m_taken.end()) {
+            m_taken.push_back(std::move(key));
+            return candidate;
+        }
+        const std::string suffix = " (" + std::to_string(n) + ")";
+        candidate = std::string(cutToUnits(name, maxSheetNameUnits - suffix.size())) + suffix;
+    }
+}
+
+std::string workbookText(std::string_view text, bool& cut)
+{
+    // "_xHHHH_" is an escape in the workbook format, so a literal one gets its
+    // underscore escaped ("_x005F_xHHHH_"). The escapes count towards the
+    // limit, which is why the text is cut and escaped in one pass.
+    static constexpr std::string_view underscore = "_x005F";
+    std::string result;
+    result.reserve(std::min(text.size(), maxTextUnits));
+    std::size_t units = 0;
+    cut = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        const std::size_t size = decode(text, i) > 0xFFFF ? 2 : 1;
+        const bool escape = text[start] == '_' && start + 6 < text.size() && text[start + 1] == 'x' &&
+                            isHex(text[start + 2]) && isHex(text[start + 3]) && isHex(text[start + 4]) &&
+                            isHex(text[start + 5]) && text[start + 6] == '_';
+        const std::size_t added = size + (escape ? underscore.size() : 0);
+        if (units + added > maxTextUnits) {
+            cut = true;
+            break;
+        }
+        if (escape) result += underscore;
+        result.append(text.substr(start, i - start));
+        units += added;
+    }
+    return result;
+}
+
+std::optional<double> plainNumber(std::string_view text)
+{
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n && text[i] == ' ') ++i;
+    const std::size_t start = i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    std::string digits;
+    const std::size_t integerStart = i;
+    while (i < n && isDigit(text[i])) digits += text[i++];
+    const std::size_t integerDigits = i - integerStart;
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && isDigit(text[i])) digits += text[i++];
+    }
+    if (digits.empty()) return std::nullopt;
+    if (integerDigits > 1 && text[integerStart] == '0') return std::nullopt;  // "007" is a code, not 7
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+        if (i == n || !isDigit(text[i])) return std::nullopt;
+        while (i < n && isDigit(text[i])) ++i;
+    }
+    const std::size_t end = i;
+    while (i < n && text[i] == ' ') ++i;
+    if (i != n) return std::nullopt;
+
+    const std::size_t first = digits.find_first_not_of('0');
+    if (first != std::string::npos && digits.find_last_not_of('0') - first + 1 > 15) return std::nullopt;
+
+    const std::string number(text.substr(start, end - start));
+    errno = 0;
+    char* stop = nullptr;
+    const double value = std::strtod(number.c_str(), &stop);
+    if (errno == ERANGE || !std::isfinite(value) || stop != number.c_str() + number.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<unsigned> parseColor(const std::optional<std::string>& color)
+{
+    if (!color || color->size() != 7 || (*color)[0] != '#') return std::nullopt;
+    for (std::size_t i = 1; i < 7; ++i)
+        if (!isHex((*color)[i])) return std::nullopt;
+    return static_cast<unsigned>(std::strtoul(color->c_str() + 1, nullptr, 16));
+}
+
+dez::Style combineStyles(const dez::Style* table, const dez::Style* column, const dez::Style* row,
+                         const dez::Style* cell)
+{
+    dez::Style combined;
+    for (const dez::Style* style : {table, column, row, cell})
+        if (style) overlay(combined, *style);
+    return combined;
+}
+
+std::string styleKey(const dez::Style& s)
+{
+    std::string key;
+    put(key, s.fontName);
+    put(key, s.fontSize);
+    put(key, s.fontColor);
+    put(key, s.bold);
+    put(key, s.weight);
+    put(key, s.italic);
+    put(key, s.underline);
+    put(key, s.strikethrough);
+    for (const dez::Border& border : s.borders) {
+        put(key, border.width);
+        put(key, border.color);
+        put(key, border.lineStyle);
+    }
+    put(key, s.backgroundColor);
+    put(key, s.pattern);
+    put(key, s.patternColor);
+    put(key, s.horizontal);
+    put(key, s.vertical);
+    put(key, s.wrapText);
+    put(key, s.rotate);
+    put(key, s.lineSpace);
+    put(key, s.shrink);
+    put(key, s.clip);
+    put(key, s.hidden);
+    put(key, s.locked);
+    put(key, s.numberFormat);
+    return key;
+}
+
+BorderStyle borderStyle(const dez::Border& border)
+{
+    const int width = border.width.value_or(1);
+    if (!border.lineStyle) return width > 0 && border.width ? (width >= 3 ? BorderStyle::Thick : width == 2 ? BorderStyle::Medium : BorderStyle::Thin) : BorderStyle::None;
+    const bool wide = width >= 2;
+    switch (*border.lineStyle) {
+    case 0: return BorderStyle::None;
+    case 2: return wide ? BorderStyle::MediumDashed : BorderStyle::Dashed;
+    case 3: return width <= 0 ? BorderStyle::Hair : BorderStyle::Dotted;
+    case 4: return wide ? BorderStyle::MediumDashDot : BorderStyle::DashDot;
+    case 5: return wide ? BorderStyle::MediumDashDotDot : BorderStyle::DashDotDot;
+    case 6: return BorderStyle::SlantDashDot;
+    case 7: return BorderStyle::Double;
+    default:  // 1, and codes this version does not know: a solid line
+        return width >= 3 ? BorderStyle::Thick : wide ? BorderStyle::Medium : BorderStyle::Thin;
+    }
+}
+
+std::string defaultOutputPath(const std::string& input)
+{
+    const std::size_t slash = input.find_last_of('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = input.find_last_of('.');
+    // A leading dot names a hidden file, not an extension.
+    if (dot == std::string::npos || dot <= nameStart) return input + ".xlsx";
+    return input.substr(0, dot) + ".xlsx";
+}
+
+}  // namespace dez::xlsx

@@ -1,0 +1,84 @@
+// The pieces of `dez to-xlsx` that decide what the workbook holds, apart from
+// the library that writes it: sheet names, numbers, text limits, the style
+// combination of a cell and the translation of a style into workbook terms.
+#ifndef DEZ_TOOL_XLSX_MAPPING_H
+#define DEZ_TOOL_XLSX_MAPPING_H
+
+#include <dez/read.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace dez::xlsx {
+
+// A workbook holds at most this many rows and columns per sheet, and this
+// many UTF-16 units per cell text.
+constexpr long long maxRows = 1048576;
+constexpr int maxColumns = 16384;
+constexpr std::size_t maxTextUnits = 32767;
+constexpr std::size_t maxSheetNameUnits = 31;
+
+// Gives the tables of one workbook their sheet names, table after table:
+// valid in a workbook (at most 31 UTF-16 units, each of []:*?/\ made "_",
+// no ' at either end, not empty) and unique regardless of case, the name cut
+// to make room for " (2)", " (3)", ... on a clash.
+class SheetNamer {
+public:
+    // `position` counts tables from 1; an empty name becomes "Table N".
+    std::string add(const std::string& tableName, int position);
+
+private:
+    std::vector<std::u32string> m_taken;  // case-folded
+};
+
+// UTF-16 units of a UTF-8 text (a bad byte counts as one unit).
+std::size_t utf16Length(std::string_view text);
+// The longest prefix of `text` of at most `units` UTF-16 units, ending on a
+// character boundary.
+std::string_view cutToUnits(std::string_view text, std::size_t units);
+
+// A cell text as the workbook stores it: a literal "_xHHHH_", which the
+// format reads as an escape, escaped itself ("_x005F_xHHHH_"), and cut to the
+// 32,767 UTF-16 units a cell holds (`cut` tells whether anything was dropped).
+std::string workbookText(std::string_view text, bool& cut);
+
+// With --numbers: the value of a text that is a plain decimal number (spaces
+// around, a sign, digits with a point, an exponent), unless writing it as a
+// number would change what it says: more than 15 significant digits, a
+// leading zero ("007"), or beyond the range of a double.
+std::optional<double> plainNumber(std::string_view text);
+
+// "#rrggbb" as 0xRRGGBB.
+std::optional<unsigned> parseColor(const std::optional<std::string>& color);
+
+// The style a cell shows: the table's, then the column's, the row's and the
+// cell's, each attribute taken from the most specific style that sets it.
+// Null arguments are styles not set.
+dez::Style combineStyles(const dez::Style* table, const dez::Style* column, const dez::Style* row,
+                         const dez::Style* cell);
+
+// A canonical text of every attribute of `style` (not its id or position):
+// equal keys make one workbook format.
+std::string styleKey(const dez::Style& style);
+
+// Workbook border styles, numbered as the workbook format numbers them.
+enum class BorderStyle {
+    None, Thin, Medium, Dashed, Dotted, Thick, Double, Hair, MediumDashed, DashDot,
+    MediumDashDot, DashDotDot, MediumDashDotDot, SlantDashDot
+};
+
+// The workbook style nearest to a border of the document: its line style
+// (0 none, 1 solid, 2 dashed, 3 dotted, 4 dash-dot, 5 dash-dot-dot,
+// 6 slanted dash-dot, 7 double) and width in pixels.
+BorderStyle borderStyle(const dez::Border& border);
+
+// The default name of the output: FILE with ".xlsx" in place of its extension.
+std::string defaultOutputPath(const std::string& input);
+
+}  // namespace dez::xlsx
+
+#endif
