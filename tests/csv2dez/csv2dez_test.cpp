@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -787,6 +788,30 @@ TEST(Csv2dezErrors, AFailedRunLeavesAnExistingOutputAsItWas)
     EXPECT_NE(run.err.find("out.xml"), std::string::npos) << run.err;
     EXPECT_EQ(readFile(dir.file("out.xml")), "old");
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"bad.csv", "good.csv", "out.xml"}));
+}
+
+TEST(Csv2dezOutput, DashWritesTheDocumentToStandardOutput)
+{
+    TempDir dir;
+    writeFile(dir.file("in.csv"), "a,b\nAT&amp;T,1\n");
+    writeFile(dir.file("bad.csv"), "a,\"open\n");
+    const Outcome run = runTool(dir.path(), {"in.csv", "-o", "-"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    writeFile(dir.file("stdout.xml"), run.out);
+    EXPECT_EQ(load(dir.file("stdout.xml")).tables.at(0).rows(), (Rows{{"a", "b"}, {"AT&amp;T", "1"}}));
+
+    // A failure before the save writes nothing at all.
+    const Outcome failed = runTool(dir.path(), {"bad.csv", "-o", "-"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.out, "");
+
+    // A failure while writing is reported by the exit status.
+    const std::string command = std::string("'") + CSV2DEZ_PATH + "' '" + dir.file("in.csv") + "' -o - >/dev/full 2>'" +
+                                dir.file("err.txt") + "'";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(readFile(dir.file("err.txt")), "csv2dez: cannot write to standard output: No space left on device\n");
 }
 
 // --- Progress and the command line --------------------------------------
