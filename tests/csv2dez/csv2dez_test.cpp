@@ -844,7 +844,7 @@ TEST(Csv2dezCommandLine, HelpAndVersion)
     const Outcome help = runTool(dir.path(), {"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* option : {"--output", "--name", "--delimiter", "--tsv", "--encoding", "--head-rows",
-                               "--no-auto-width", "--no-grid", "--quiet", "--version"})
+                               "--no-auto-width", "--no-grid", "--quiet", "--version", "--lenient", "--skip-lines", "--comment"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 
     const Outcome version = runTool(dir.path(), {"--version"});
