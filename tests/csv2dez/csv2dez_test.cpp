@@ -339,6 +339,8 @@ TEST(Csv2dezReading, TextAfterAClosingQuoteIsAnErrorAtItsLineAndColumn)
         // Columns count characters, not bytes.
         {"\u00FC,\"\u00F6\"x\n", "data.csv:1:6: text after a closing quote\n"},
         {"a\r\"b\"c\r", "data.csv:2:4: text after a closing quote\n"},
+        // A line longer than a read block.
+        {std::string(300000, 'y') + ",\"a\"b\n", "data.csv:1:300005: text after a closing quote\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.csv);
