@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -338,6 +339,8 @@ TEST(Csv2dezReading, TextAfterAClosingQuoteIsAnErrorAtItsLineAndColumn)
         // Columns count characters, not bytes.
         {"\u00FC,\"\u00F6\"x\n", "data.csv:1:6: text after a closing quote\n"},
         {"a\r\"b\"c\r", "data.csv:2:4: text after a closing quote\n"},
+        // A line longer than a read block.
+        {std::string(300000, 'y') + ",\"a\"b\n", "data.csv:1:300005: text after a closing quote\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.csv);
@@ -789,6 +792,30 @@ TEST(Csv2dezErrors, AFailedRunLeavesAnExistingOutputAsItWas)
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"bad.csv", "good.csv", "out.xml"}));
 }
 
+TEST(Csv2dezOutput, DashWritesTheDocumentToStandardOutput)
+{
+    TempDir dir;
+    writeFile(dir.file("in.csv"), "a,b\nAT&amp;T,1\n");
+    writeFile(dir.file("bad.csv"), "a,\"open\n");
+    const Outcome run = runTool(dir.path(), {"in.csv", "-o", "-"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    writeFile(dir.file("stdout.xml"), run.out);
+    EXPECT_EQ(load(dir.file("stdout.xml")).tables.at(0).rows(), (Rows{{"a", "b"}, {"AT&amp;T", "1"}}));
+
+    // A failure before the save writes nothing at all.
+    const Outcome failed = runTool(dir.path(), {"bad.csv", "-o", "-"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.out, "");
+
+    // A failure while writing is reported by the exit status.
+    const std::string command = std::string("'") + CSV2DEZ_PATH + "' '" + dir.file("in.csv") + "' -o - >/dev/full 2>'" +
+                                dir.file("err.txt") + "'";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(readFile(dir.file("err.txt")), "csv2dez: cannot write to standard output: No space left on device\n");
+}
+
 // --- Progress and the command line --------------------------------------
 
 TEST(Csv2dezProgress, ShownOnlyOnATerminalAndNotWhenQuiet)
@@ -819,7 +846,7 @@ TEST(Csv2dezCommandLine, HelpAndVersion)
     const Outcome help = runTool(dir.path(), {"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* option : {"--output", "--name", "--delimiter", "--tsv", "--encoding", "--head-rows",
-                               "--no-auto-width", "--no-grid", "--quiet", "--version"})
+                               "--no-auto-width", "--no-grid", "--quiet", "--version", "--lenient", "--skip-lines", "--comment"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 
     const Outcome version = runTool(dir.path(), {"--version"});

@@ -61,7 +61,8 @@ std::vector<std::string> tableNames(const csv2dez::Options& options)
 std::uint64_t checkInputs(const csv2dez::Options& options)
 {
     struct stat target {};
-    const bool outputExists = ::stat(options.output.c_str(), &target) == 0;
+    // Standard output is replaced by the shell before we start, if at all.
+    const bool outputExists = options.output != "-" && ::stat(options.output.c_str(), &target) == 0;
     std::uint64_t total = 0;
     bool sized = true;
     for (const std::string& input : options.inputs) {
@@ -96,6 +97,8 @@ int convert(const csv2dez::Options& options)
     static CZVF& document = *new CZVF;
     // The reader hands every input over as UTF-8, whatever its encoding.
     document.setCodePage("UTF-8");
+    // Cell texts and names are the CSV's own: an "&" is never a reference.
+    document.setLiteralText(true);
     if (!csv2dez::isKnownEncoding(options.encoding)) {
         std::fprintf(stderr,
                      "%s: unknown encoding \"%s\" (name an encoding as iconv knows it, such as CP1252, "
@@ -127,9 +130,7 @@ int convert(const csv2dez::Options& options)
         for (std::size_t i = 0; i < options.inputs.size(); ++i) {
             auto* table = new CZVTable(0, 0);
             document.addTable(table);
-            std::string tableName = names[i];
-            csv2dez::escapeAmpersands(tableName);
-            table->setName(tableName);
+            table->setName(names[i]);
             const std::string& input = options.inputs[i];
             csv2dez::TableFiller filler(*table, options.headRows, true);
             const std::uint64_t bytes =
@@ -148,12 +149,37 @@ int convert(const csv2dez::Options& options)
     }
 
     if (!options.grid) document.setZVTShowGrid(false);
-    progress.saving(options.output);
-    if (!document.SaveAsDEZ(options.output.c_str())) {
+    const bool toStdout = options.output == "-";
+    const std::string shownOutput = toStdout ? "standard output" : options.output;
+    progress.saving(shownOutput);
+    if (toStdout) {
+        // A pipe cannot be taken back: a failure midway leaves what was
+        // written, and the exit status tells.
+        int writeError = 0;
+        const bool saved = document.saveTo([&writeError](const char* data, std::size_t size) {
+            while (size > 0) {
+                const ssize_t n = ::write(STDOUT_FILENO, data, size);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    writeError = n < 0 ? errno : EIO;
+                    return false;
+                }
+                data += n;
+                size -= static_cast<std::size_t>(n);
+            }
+            return true;
+        });
+        if (!saved) {
+            progress.message(options.program + ": " +
+                             (writeError ? std::string("cannot write to standard output: ") + std::strerror(writeError)
+                                         : std::string(document.getLastError())));
+            return 1;
+        }
+    } else if (!document.SaveAsDEZ(options.output.c_str())) {
         progress.message(options.program + ": " + document.getLastError());
         return 1;
     }
-    progress.saved(options.output, options.inputs.size(), rows);
+    progress.saved(shownOutput, options.inputs.size(), rows);
     return 0;
 }
 

@@ -65,97 +65,34 @@ public:
         csv_set_delim(&m_parser, static_cast<unsigned char>(format.delimiter));
         csv_set_space_func(&m_parser, noSpaces);
         m_skipLeft = format.skipLines;
+        // The bytes that can end a field's run: quotes, delimiters, line
+        // ends, control characters, and the lead byte of U+FFFE and U+FFFF.
+        for (int c = 0; c < 0x20; ++c) m_special[c] = true;
+        m_special['"'] = true;
+        m_special[0xEF] = true;
+        m_special[static_cast<unsigned char>(format.delimiter)] = true;
         m_state = m_skipLeft > 0 ? State::Skip : State::RecordStart;
     }
     ~Parser() { csv_free(&m_parser); }
     Parser(const Parser&) = delete;
     Parser& operator=(const Parser&) = delete;
 
-    // Parses the next piece of UTF-8 text. `replaced` is the offset of the
-    // first U+FFFD the decoding put in, or npos.
+    // Parses the next piece of UTF-8 text, which ends on a character
+    // boundary. `replaced` is the offset of the first U+FFFD the decoding put
+    // in, or npos.
     void feed(std::string_view text, std::size_t replaced, const std::string& encoding, bool utf8)
     {
-        const auto* data = reinterpret_cast<const unsigned char*>(text.data());
-        const std::size_t size = text.size();
-        const char delimiter = m_format.delimiter;
         std::size_t run = 0;  // start of the bytes not yet given to libcsv
-        for (std::size_t i = 0; i < size; ++i) {
-            if (i == replaced && !m_warnedEncoding) warnEncoding(encoding, utf8);
-            const unsigned char c = data[i];
-            if ((c & 0xC0) != 0x80) ++m_column;
-            bool hold = false;
-            switch (m_state) {
-            case State::Skip:
-                hold = true;
-                if (endsLine(c) && --m_skipLeft == 0) m_state = State::RecordStart;
-                break;
-            case State::RecordStart:
-                if (c == '\r' || c == '\n') break;  // libcsv skips empty lines
-                if (m_format.comment != 0 && c == static_cast<unsigned char>(m_format.comment)) {
-                    hold = true;
-                    m_state = State::Comment;
-                    break;
-                }
-                [[fallthrough]];
-            case State::FieldStart:
-                if (c == '"') {
-                    m_state = State::Quoted;
-                    m_quoteLine = m_line;
-                } else if (c == static_cast<unsigned char>(delimiter)) {
-                    m_state = State::FieldStart;
-                } else if (c == '\r' || c == '\n') {
-                    m_state = State::RecordStart;
-                } else {
-                    m_state = State::Unquoted;
-                }
-                break;
-            case State::Unquoted:
-                if (c == static_cast<unsigned char>(delimiter)) m_state = State::FieldStart;
-                else if (c == '\r' || c == '\n') m_state = State::RecordStart;
-                break;
-            case State::Quoted:
-                if (c == '"') m_state = State::AfterQuote;
-                break;
-            case State::AfterQuote:
-                if (c == '"') {
-                    m_state = State::Quoted;  // a doubled quote
-                } else if (c == static_cast<unsigned char>(delimiter)) {
-                    m_state = State::FieldStart;
-                } else if (c == '\r' || c == '\n') {
-                    m_state = State::RecordStart;
-                } else if (m_format.lenient) {
-                    m_state = State::Quoted;  // libcsv's own reading: the text joins the field
-                } else if (c == ' ' || c == '\t') {
-                    hold = true;
-                    m_state = State::AfterClose;
-                } else {
-                    failAfterQuote();
-                }
-                break;
-            case State::AfterClose:
-                if (c == static_cast<unsigned char>(delimiter)) m_state = State::FieldStart;
-                else if (c == '\r' || c == '\n') m_state = State::RecordStart;
-                else if (c == ' ' || c == '\t') hold = true;
-                else failAfterQuote();
-                break;
-            case State::Comment:
-                hold = true;
-                if (c == '\r' || c == '\n') m_state = State::RecordStart;
-                break;
-            }
-            if (hold) {
-                if (i > run) parse(text.data() + run, i - run);
-                run = i + 1;
-            } else if (isXmlControl(c) || isNonCharacter(c)) {
-                if (m_nonXml++ == 0) m_nonXmlLine = m_line;
-            }
-            if (endsLine(c)) {
-                ++m_line;
-                m_column = 0;
-            }
-            m_afterCr = c == '\r';
+        m_lineStart = 0;
+        if (replaced < text.size() && !m_warnedEncoding) {
+            scan(text, 0, replaced, run);
+            warnEncoding(encoding, utf8);
+            scan(text, replaced, text.size(), run);
+        } else {
+            scan(text, 0, text.size(), run);
         }
-        if (size > run) parse(text.data() + run, size - run);
+        if (text.size() > run) parse(text.data() + run, text.size() - run);
+        m_columnsBefore += characters(text.substr(m_lineStart));
     }
 
     // Ends the input: a last record without a line break is stored, and a
@@ -179,20 +116,110 @@ public:
 private:
     enum class State { Skip, RecordStart, FieldStart, Unquoted, Quoted, AfterQuote, AfterClose, Comment };
 
+    // Runs the states over text[from, to), handing libcsv what it may see.
+    void scan(std::string_view text, std::size_t from, std::size_t to, std::size_t& run)
+    {
+        const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+        const unsigned char delimiter = static_cast<unsigned char>(m_format.delimiter);
+        for (std::size_t i = from; i < to; ++i) {
+            // Inside a field only a few bytes matter: step over the rest.
+            if (m_state == State::Unquoted || m_state == State::Quoted) {
+                while (i < to && !m_special[data[i]]) ++i;
+                if (i == to) break;
+            }
+            const unsigned char c = data[i];
+            bool hold = false;
+            switch (m_state) {
+            case State::Skip:
+                hold = true;
+                if (endsLine(c) && --m_skipLeft == 0) m_state = State::RecordStart;
+                break;
+            case State::RecordStart:
+                if (c == '\r' || c == '\n') break;  // libcsv skips empty lines
+                if (m_format.comment != 0 && c == static_cast<unsigned char>(m_format.comment)) {
+                    hold = true;
+                    m_state = State::Comment;
+                    break;
+                }
+                [[fallthrough]];
+            case State::FieldStart:
+                if (c == '"') {
+                    m_state = State::Quoted;
+                    m_quoteLine = m_line;
+                } else if (c == delimiter) {
+                    m_state = State::FieldStart;
+                } else if (c == '\r' || c == '\n') {
+                    m_state = State::RecordStart;
+                } else {
+                    m_state = State::Unquoted;
+                }
+                break;
+            case State::Unquoted:
+                if (c == delimiter) m_state = State::FieldStart;
+                else if (c == '\r' || c == '\n') m_state = State::RecordStart;
+                break;
+            case State::Quoted:
+                if (c == '"') m_state = State::AfterQuote;
+                break;
+            case State::AfterQuote:
+                if (c == '"') {
+                    m_state = State::Quoted;  // a doubled quote
+                } else if (c == delimiter) {
+                    m_state = State::FieldStart;
+                } else if (c == '\r' || c == '\n') {
+                    m_state = State::RecordStart;
+                } else if (m_format.lenient) {
+                    m_state = State::Quoted;  // libcsv's own reading: the text joins the field
+                } else if (c == ' ' || c == '\t') {
+                    hold = true;
+                    m_state = State::AfterClose;
+                } else {
+                    failAfterQuote(text, i);
+                }
+                break;
+            case State::AfterClose:
+                if (c == delimiter) m_state = State::FieldStart;
+                else if (c == '\r' || c == '\n') m_state = State::RecordStart;
+                else if (c == ' ' || c == '\t') hold = true;
+                else failAfterQuote(text, i);
+                break;
+            case State::Comment:
+                hold = true;
+                if (c == '\r' || c == '\n') m_state = State::RecordStart;
+                break;
+            }
+            if (hold) {
+                if (i > run) parse(text.data() + run, i - run);
+                run = i + 1;
+            } else if (isXmlControl(c) || (c == 0xEF && i + 2 < text.size() && data[i + 1] == 0xBF &&
+                                           (data[i + 2] & 0xFE) == 0xBE)) {
+                // A control character, or U+FFFE or U+FFFF.
+                if (m_nonXml++ == 0) m_nonXmlLine = m_line;
+            }
+            if (endsLine(c)) {
+                ++m_line;
+                m_lineStart = i + 1;
+                m_columnsBefore = 0;
+            }
+            m_afterCr = c == '\r';
+        }
+    }
+
     // LF, CR LF and a lone CR each end a line.
     bool endsLine(unsigned char c) const { return c == '\r' || (c == '\n' && !m_afterCr); }
 
-    // The last byte of U+FFFE or U+FFFF, which XML does not allow either.
-    bool isNonCharacter(unsigned char c)
+    static std::size_t characters(std::string_view text)
     {
-        const unsigned previous = m_lastTwo;
-        m_lastTwo = ((m_lastTwo << 8) | c) & 0xFFFF;
-        return (c & 0xFE) == 0xBE && previous == 0xEFBF;
+        std::size_t count = 0;
+        for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        return count;
     }
 
-    [[noreturn]] void failAfterQuote()
+    // The column counts characters from 1, also when the line began in an earlier piece.
+    [[noreturn]] void failAfterQuote(std::string_view text, std::size_t at)
     {
-        throw InputError(m_name + ":" + std::to_string(m_line) + ":" + std::to_string(m_column) +
+        const std::size_t column = m_columnsBefore + characters(text.substr(m_lineStart, at - m_lineStart)) + 1;
+        throw InputError(m_name + ":" + std::to_string(m_line) + ":" + std::to_string(column) +
                          ": text after a closing quote");
     }
 
@@ -262,10 +289,11 @@ private:
     State m_state = State::RecordStart;
     long long m_skipLeft = 0;
     unsigned long m_line = 1;
-    unsigned long m_column = 0;
+    std::size_t m_lineStart = 0;          // where the current line starts in the current piece
+    std::size_t m_columnsBefore = 0;      // its characters in earlier pieces
+    bool m_special[256] = {};
     unsigned long m_quoteLine = 1;
     bool m_afterCr = false;
-    unsigned m_lastTwo = 0;
     bool m_warnedEncoding = false;
     unsigned long long m_nonXml = 0;
     unsigned long m_nonXmlLine = 0;

@@ -151,13 +151,4 @@ std::string toXmlText(std::string_view text)
     return result;
 }
 
-void escapeAmpersands(std::string& text)
-{
-    std::size_t at = text.find('&');
-    while (at != std::string::npos) {
-        text.insert(at + 1, "amp;");
-        at = text.find('&', at + 5);
-    }
-}
-
 }  // namespace csv2dez

@@ -25,10 +25,6 @@ bool isValidUtf8(std::string_view text);
 // characters other than tab and line breaks, U+FFFE and U+FFFF become U+FFFD.
 std::string toXmlText(std::string_view text);
 
-// Writes every "&" as "&amp;" so that text which happens to look like an XML
-// reference ("&lt;", "&#65;") is saved literally instead of being read as one.
-void escapeAmpersands(std::string& text);
-
 }  // namespace csv2dez
 
 #endif
