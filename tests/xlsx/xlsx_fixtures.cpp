@@ -148,7 +148,7 @@ bool styles(const std::string& dir)
     row->SetInterior_BackColor(0x00FFFF);
     attach(row, [&](CZVF_StyleAttributes* s) { return table->SetRowSa(2, s); });
 
-    // Line styles 0 to 7 at widths 1 and 2 down column 2, one border position each.
+    // Line styles 0 to 7 at widths 1 and 2 in columns 2 and 3, one border position each.
     for (int lineStyle = 0; lineStyle <= 7; ++lineStyle) {
         for (int width = 1; width <= 2; ++width) {
             auto* border = new CZVF_StyleAttributes;
@@ -161,7 +161,7 @@ bool styles(const std::string& dir)
         }
     }
 
-    // Fills: a background alone, a pattern with both colours, a solid pattern.
+    // Fills: a background alone, a pattern over it, a solid one, and none.
     auto* fill = new CZVF_StyleAttributes;
     fill->SetInterior_BackColor(0xF2E6D9);
     attach(fill, [&](CZVF_StyleAttributes* s) { return table->SetCellSa(1, 4, s); });
@@ -172,8 +172,13 @@ bool styles(const std::string& dir)
     attach(pattern, [&](CZVF_StyleAttributes* s) { return table->SetCellSa(2, 4, s); });
     auto* solid = new CZVF_StyleAttributes;
     solid->SetInterior_Pattern(1);
-    solid->SetInterior_PatternColor(0x00FF00);
+    solid->SetInterior_BackColor(0x00FF00);
+    solid->SetInterior_PatternColor(0x0000FF);
     attach(solid, [&](CZVF_StyleAttributes* s) { return table->SetCellSa(3, 4, s); });
+    auto* none = new CZVF_StyleAttributes;
+    none->SetInterior_Pattern(0);
+    none->SetInterior_BackColor(0x00FF00);
+    attach(none, [&](CZVF_StyleAttributes* s) { return table->SetCellSa(4, 4, s); });
 
     // Alignment, rotation, shrink, protection and the font flags.
     auto* align = new CZVF_StyleAttributes;
@@ -199,10 +204,11 @@ bool styles(const std::string& dir)
     diagonal->SetBorder_Color(4, 0x00FF00);
     diagonal->SetBorder_Style(5, 1);
     attach(diagonal, [&](CZVF_StyleAttributes* s) { return table->SetCellSa(3, 6, s); });
-    // The same attributes reached two ways make one format.
+    // Attributes the column also sets, and black.
     auto* again = new CZVF_StyleAttributes;
     again->SetFont_Size(14);
     again->SetAlign_Hori(2);
+    again->SetFont_Color(0x000000);  // black, which the workbook library codes apart
     attach(again, [&](CZVF_StyleAttributes* s) { return table->SetCellSa(4, 7, s); });
 
     auto* headStyle = new CZVF_StyleAttributes;

@@ -148,13 +148,12 @@ TEST(XlsxStyles, BordersTakeTheNearestWorkbookStyle)
         std::optional<int> lineStyle, width;
         BorderStyle expected;
     } cases[] = {
-        {1, std::nullopt, BorderStyle::Thin}, {1, 1, BorderStyle::Thin},   {1, 2, BorderStyle::Medium},
-        {1, 5, BorderStyle::Thick},           {0, 3, BorderStyle::None},   {2, 1, BorderStyle::Dashed},
-        {2, 2, BorderStyle::MediumDashed},    {3, 1, BorderStyle::Dotted}, {3, 0, BorderStyle::Hair},
-        {4, 1, BorderStyle::DashDot},         {5, 3, BorderStyle::MediumDashDotDot},
-        {6, 1, BorderStyle::SlantDashDot},    {7, 1, BorderStyle::Double}, {99, 2, BorderStyle::Medium},
-        {std::nullopt, 2, BorderStyle::Medium}, {std::nullopt, std::nullopt, BorderStyle::None},
-        {std::nullopt, 0, BorderStyle::None},
+        {1, std::nullopt, BorderStyle::Thin}, {1, 1, BorderStyle::Thin},     {1, 2, BorderStyle::Medium},
+        {1, 5, BorderStyle::Thick},           {0, 3, BorderStyle::None},     {1, 0, BorderStyle::None},
+        {2, 1, BorderStyle::Dashed},          {2, 2, BorderStyle::MediumDashed}, {3, 1, BorderStyle::Dotted},
+        {3, 4, BorderStyle::Dotted},          {4, 1, BorderStyle::Double},   {7, 2, BorderStyle::Medium},
+        {-1, 1, BorderStyle::Thin},           {std::nullopt, 2, BorderStyle::Medium},
+        {std::nullopt, std::nullopt, BorderStyle::None},
     };
     for (const Case& c : cases) {
         dez::Border border;

@@ -54,6 +54,13 @@ void check(lxw_error error, const char* what)
 constexpr double pointsPerPixel = 0.75;
 constexpr int maxRowPixels = 545;  // 409 points, the tallest row a workbook has
 
+// The colour as libxlsxwriter takes it: 0 means "not set" there, so black has
+// a code of its own.
+lxw_color_t workbookColor(unsigned rgb)
+{
+    return rgb == 0 ? static_cast<lxw_color_t>(LXW_COLOR_BLACK) : rgb;
+}
+
 uint8_t workbookBorder(BorderStyle style)
 {
     return static_cast<uint8_t>(style);  // both count the styles in the workbook format's order
@@ -113,7 +120,7 @@ private:
     {
         if (s.fontName && !s.fontName->empty()) format_set_font_name(f, s.fontName->c_str());
         if (s.fontSize && *s.fontSize > 0 && *s.fontSize <= 409) format_set_font_size(f, *s.fontSize);
-        if (auto color = parseColor(s.fontColor)) format_set_font_color(f, *color);
+        if (auto color = parseColor(s.fontColor)) format_set_font_color(f, workbookColor(*color));
         if (s.bold ? *s.bold : s.weight && *s.weight >= 600) format_set_bold(f);
         if (s.italic.value_or(false)) format_set_italic(f);
         if (s.underline.value_or(false)) format_set_underline(f, LXW_UNDERLINE_SINGLE);
@@ -134,7 +141,7 @@ private:
             const BorderStyle style = borderStyle(border);
             if (style == BorderStyle::None) continue;
             side.setStyle(f, workbookBorder(style));
-            if (auto color = parseColor(border.color)) side.setColor(f, *color);
+            if (auto color = parseColor(border.color)) side.setColor(f, workbookColor(*color));
         }
         // A workbook cell has one diagonal style and colour, drawn one way or both.
         const dez::Border& down = s.borders[dez::BorderDiagonalLeft];
@@ -148,19 +155,23 @@ private:
                                     : hasDown                               ? LXW_DIAGONAL_BORDER_DOWN
                                                                             : LXW_DIAGONAL_BORDER_UP);
             format_set_diag_border(f, workbookBorder(hasDown ? downStyle : upStyle));
-            if (auto color = parseColor(first.color)) format_set_diag_color(f, *color);
+            if (auto color = parseColor(first.color)) format_set_diag_color(f, workbookColor(*color));
         }
 
+        // Pattern 0 is no fill, 1 a solid fill in the background colour, 2 and
+        // above a pattern in the pattern colour over it; without a pattern a
+        // background colour fills the cell.
         const auto background = parseColor(s.backgroundColor);
         const auto patternColor = parseColor(s.patternColor);
-        const int pattern = s.pattern.value_or(-1);
-        if (pattern >= LXW_PATTERN_MEDIUM_GRAY && pattern <= LXW_PATTERN_GRAY_0625) {
-            format_set_pattern(f, static_cast<uint8_t>(pattern));
-            if (background) format_set_bg_color(f, *background);
-            if (patternColor) format_set_fg_color(f, *patternColor);
-        } else if (background || (pattern == LXW_PATTERN_SOLID && patternColor)) {
+        const int pattern = s.pattern.value_or(LXW_PATTERN_SOLID);
+        if (pattern >= LXW_PATTERN_MEDIUM_GRAY) {
+            format_set_pattern(f, static_cast<uint8_t>(pattern <= LXW_PATTERN_GRAY_0625 ? pattern
+                                                                                         : LXW_PATTERN_MEDIUM_GRAY));
+            if (background) format_set_bg_color(f, workbookColor(*background));
+            if (patternColor) format_set_fg_color(f, workbookColor(*patternColor));
+        } else if (pattern == LXW_PATTERN_SOLID && background) {
             format_set_pattern(f, LXW_PATTERN_SOLID);
-            format_set_bg_color(f, background ? *background : *patternColor);
+            format_set_bg_color(f, workbookColor(*background));
         }
 
         if (s.horizontal && *s.horizontal >= 0 && *s.horizontal <= 2) {
@@ -473,7 +484,10 @@ void convert(const ConvertOptions& options, const std::function<void(const std::
     std::size_t warningsShown = 0;
     const auto showReaderWarnings = [&] {
         const auto& warnings = reader.warnings();
-        for (; warningsShown < warnings.size(); ++warningsShown) warn(warnings[warningsShown].toString());
+        for (; warningsShown < warnings.size(); ++warningsShown) {
+            const dez::Warning& w = warnings[warningsShown];
+            warn(w.file + ":" + std::to_string(w.line) + ":" + std::to_string(w.column) + ": " + w.message);
+        }
     };
 
     std::unordered_map<std::string, const dez::Style*> styles;

@@ -289,18 +289,18 @@ std::string styleKey(const dez::Style& s)
 
 BorderStyle borderStyle(const dez::Border& border)
 {
+    // A border without a line style is drawn solid when it has a width; a
+    // width of 0 draws nothing, whatever the style.
+    if (!border.lineStyle && !border.width) return BorderStyle::None;
     const int width = border.width.value_or(1);
-    if (!border.lineStyle) return width > 0 && border.width ? (width >= 3 ? BorderStyle::Thick : width == 2 ? BorderStyle::Medium : BorderStyle::Thin) : BorderStyle::None;
+    if (width <= 0) return BorderStyle::None;
     const bool wide = width >= 2;
-    switch (*border.lineStyle) {
+    switch (border.lineStyle.value_or(1)) {
     case 0: return BorderStyle::None;
     case 2: return wide ? BorderStyle::MediumDashed : BorderStyle::Dashed;
-    case 3: return width <= 0 ? BorderStyle::Hair : BorderStyle::Dotted;
-    case 4: return wide ? BorderStyle::MediumDashDot : BorderStyle::DashDot;
-    case 5: return wide ? BorderStyle::MediumDashDotDot : BorderStyle::DashDotDot;
-    case 6: return BorderStyle::SlantDashDot;
-    case 7: return BorderStyle::Double;
-    default:  // 1, and codes this version does not know: a solid line
+    case 3: return BorderStyle::Dotted;
+    case 4: return BorderStyle::Double;
+    default:  // 1, and the codes the format leaves open: a solid line
         return width >= 3 ? BorderStyle::Thick : wide ? BorderStyle::Medium : BorderStyle::Thin;
     }
 }

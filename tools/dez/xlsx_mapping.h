@@ -72,8 +72,9 @@ enum class BorderStyle {
 };
 
 // The workbook style nearest to a border of the document: its line style
-// (0 none, 1 solid, 2 dashed, 3 dotted, 4 dash-dot, 5 dash-dot-dot,
-// 6 slanted dash-dot, 7 double) and width in pixels.
+// (0 none, 1 solid, 2 dashed, 3 dotted, 4 double, anything else solid) and
+// its width in pixels (1 thin, 2 medium, 3 and more thick where the workbook
+// has the style in several weights).
 BorderStyle borderStyle(const dez::Border& border);
 
 // The default name of the output: FILE with ".xlsx" in place of its extension.
