@@ -5,7 +5,7 @@
 namespace dez::platform {
 
 // The file operations of a save, in the order a save performs them.
-enum class FileOp { Create, Write, Sync, Close, Rename, DirectorySync };
+enum class FileOp { Create, Write, Sync, Attributes, Link, Close, Rename, DirectorySync };
 
 // Counts one file operation. Returns an errno value to fail it with, or 0 to
 // let it run. Without an armed fault this is one relaxed atomic increment.
@@ -16,6 +16,11 @@ int faultFor(FileOp op);
 void armFileFault(long n, int error);
 // Operations counted since the last armFileFault call.
 long fileOpsCounted();
+
+// Test control: true makes saves write under a temporary name, as on file
+// systems that cannot make an unnamed file.
+void forceNamedFiles(bool on);
+bool namedFilesForced();
 
 }  // namespace dez::platform
 
