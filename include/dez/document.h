@@ -69,11 +69,10 @@ public:
 private:
     friend class CZVTable;
 
-    // Streams the whole file into `file`; false, with m_strLastError set,
-    // when anything failed. Throws what opening the converter throws.
-    bool saveInto(dez::platform::OutputFile& file);
-    // Streams the whole file into `out`; false when anything failed.
-    bool saveDocument(CM_FileBuffer* out);
+    // Streams the whole file into `file`. The first failure throws and ends the save.
+    void saveInto(dez::platform::OutputFile& file);
+    void saveDocument(CM_FileBuffer* out);
+    // Writes the DocInfo element.
     void save_Head(CM_FileBuffer* out);
     void save_Content(CM_FileBuffer* out);
     void CreateStyleID();

@@ -84,13 +84,9 @@ void StyleRegistry::assignIdentifiers()
 
 void StyleRegistry::save(CM_FileBuffer* out) const
 {
-    out->m_nIndent += 4;
-    out->writeLine("<Styles>");
-    out->m_nIndent += 4;
-    for (CZVF_StyleAttributes* style : walk()) style->save(out);
-    out->m_nIndent -= 4;
-    out->writeLine("</Styles>");
-    out->m_nIndent -= 4;
+    out->element("Styles", [&] {
+        for (CZVF_StyleAttributes* style : walk()) style->save(out);
+    });
 }
 
 }  // namespace dez::detail

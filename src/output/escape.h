@@ -1,4 +1,4 @@
-// XML escaping of host texts, shared by every element writer.
+// XML escaping of UTF-8 texts, shared by every element writer.
 #ifndef DEZ_OUTPUT_ESCAPE_H
 #define DEZ_OUTPUT_ESCAPE_H
 
@@ -14,14 +14,15 @@ enum class XmlContext {
     Attribute,  // inside a double-quoted attribute value
 };
 
-// Appends `text` to `out` so that it is well-formed in `context` and reads
-// back as written. Text that is already valid passes unchanged:
+// Appends `text`, well-formed UTF-8 (what the decoder gives), to `out` so
+// that it is well-formed in `context` and reads back as written. Text that is
+// already valid passes unchanged:
 // - "<" becomes "&lt;"; ">" becomes "&gt;" only where it ends "]]>";
 // - "&" becomes "&amp;" unless it starts a well-formed reference (a
 //   predefined entity, or a character reference to a character XML allows);
 // - in attributes also '"' and TAB, LF, CR become references;
-// - control bytes XML cannot carry become "&#xFFFD;".
-// The text ends at its first NUL byte, as a C string would.
+// - control characters XML cannot carry (NUL included) become "&#xFFFD;",
+//   and U+FFFE and U+FFFF become U+FFFD.
 void appendEscaped(std::string& out, std::string_view text, XmlContext context);
 
 // Returns `text` escaped for `context`.
@@ -31,8 +32,7 @@ std::string escaped(std::string_view text, XmlContext context);
 std::size_t plainPrefix(std::string_view text, XmlContext context);
 
 // Replacement for the byte at text[at], which plainPrefix stopped at, and how
-// many bytes of `text` it stands for. An empty replacement with `consumed` 0
-// means the text ends there (a NUL byte).
+// many bytes of `text` it stands for (at least one).
 struct Escape {
     std::string_view replacement;
     std::size_t consumed;
@@ -51,7 +51,6 @@ void escapeInto(std::string_view text, XmlContext context, Append&& append)
         i += run;
         if (i == text.size()) return;
         const Escape escape = escapeAt(text, i, context);
-        if (escape.consumed == 0) return;
         append(escape.replacement.data(), escape.replacement.size());
         i += escape.consumed;
     }
