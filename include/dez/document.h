@@ -63,6 +63,12 @@ public:
     // current LC_CTYPE locale at save time (the C locale counts as UTF-8).
     bool setCodePage(const char* name);
 
+    // Off (the default): a well-formed reference in a host text ("&amp;",
+    // "&#65;") is written as given and reads back as the character it names,
+    // for hosts that escape their texts themselves. On: every "&" of every
+    // host text is written as "&amp;", so each text reads back as passed.
+    void setLiteralText(bool on);
+
     // One line naming what the last save failed at; empty after a success.
     const char* getLastError() const;
 
@@ -93,6 +99,7 @@ private:
     CString m_strCompany;
     std::unique_ptr<dez::detail::StyleRegistry> m_styleMap;
     bool m_bShowGrid;
+    bool m_bLiteralText = false;
     CString m_strCodePage;
     CString m_strLastError;
 };

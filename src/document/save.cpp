@@ -113,7 +113,7 @@ void CZVF::saveInto(dez::platform::OutputFile& file)
 {
     const std::string codePage =
         m_strCodePage.IsEmpty() ? dez::platform::defaultCodePage() : m_strCodePage.str();
-    CM_FileBuffer out(file, codePage);
+    CM_FileBuffer out(file, codePage, m_bLiteralText);
     saveDocument(&out);
 }
 

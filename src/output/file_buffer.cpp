@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
-CM_FileBuffer::CM_FileBuffer(dez::platform::OutputFile& file, const std::string& codePage)
-    : m_pFile(&file), m_buffer(new char[kCapacity]), m_decoder(codePage)
+CM_FileBuffer::CM_FileBuffer(dez::platform::OutputFile& file, const std::string& codePage, bool literalText)
+    : m_pFile(&file), m_buffer(new char[kCapacity]), m_decoder(codePage), m_literalText(literalText)
 {
 }
 

@@ -49,9 +49,11 @@ class CM_FileBuffer {
 public:
     static constexpr std::size_t kCapacity = std::size_t{1} << 20;
 
-    // Host texts arrive in `codePage` ("" or "UTF-8" for UTF-8). Throws
+    // Host texts arrive in `codePage` ("" or "UTF-8" for UTF-8); with
+    // `literalText` every "&" in them is written as "&amp;". Throws
     // std::runtime_error when the code page cannot be converted.
-    explicit CM_FileBuffer(dez::platform::OutputFile& file, const std::string& codePage = std::string());
+    explicit CM_FileBuffer(dez::platform::OutputFile& file, const std::string& codePage = std::string(),
+                           bool literalText = false);
     CM_FileBuffer(const CM_FileBuffer&) = delete;
     CM_FileBuffer& operator=(const CM_FileBuffer&) = delete;
 
@@ -182,7 +184,8 @@ public:
     void appendText(std::string_view hostText, dez::output::XmlContext context)
     {
         const std::string_view utf8 = m_decoder.decode(hostText);
-        dez::output::escapeInto(utf8, context, [this](const char* data, std::size_t size) { append(data, size); });
+        dez::output::escapeInto(utf8, context, m_literalText,
+                                [this](const char* data, std::size_t size) { append(data, size); });
     }
     // Host text of `length` bytes, as element content.
     void writeUTF8(const char* text, int length)
@@ -261,6 +264,7 @@ private:
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_used = 0;
     dez::platform::TextDecoder m_decoder;
+    bool m_literalText;
 };
 
 #endif

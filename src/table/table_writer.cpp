@@ -93,12 +93,12 @@ void CZVTable::save_TableHead(CM_FileBuffer* out)
     });
 }
 
-// Rows from the head row count up to the row count; with a negative head row
-// count the body starts at that negative row number.
+// Rows from the head row count up to the row count; a negative head row count
+// counts as none, so no row below 0 is ever written.
 void CZVTable::save_TableBody(CM_FileBuffer* out)
 {
     out->element("t:Body", [&] {
-        for (int row = m_nHeadRows; row < m_nRows; ++row) save_TableRow(out, row);
+        for (int row = m_nHeadRows > 0 ? m_nHeadRows : 0; row < m_nRows; ++row) save_TableRow(out, row);
     });
 }
 
