@@ -7,6 +7,8 @@ namespace dez::platform {
 // The file operations of a save, in the order a save performs them.
 enum class FileOp { Create, Write, Sync, Close, Rename, DirectorySync };
 
+#ifdef DEZ_FAULT_SEAM  // test builds only
+
 // Counts one file operation. Returns an errno value to fail it with, or 0 to
 // let it run. Without an armed fault this is one relaxed atomic increment.
 int faultFor(FileOp op);
@@ -16,6 +18,13 @@ int faultFor(FileOp op);
 void armFileFault(long n, int error);
 // Operations counted since the last armFileFault call.
 long fileOpsCounted();
+
+#else
+
+// The shipped library: no operation fails on purpose, and asking costs nothing.
+inline int faultFor(FileOp) { return 0; }
+
+#endif
 
 }  // namespace dez::platform
 
