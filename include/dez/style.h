@@ -108,7 +108,6 @@ public:
 
 private:
     friend class CZVF;
-    friend class CZVTable;
     friend class dez::detail::StyleRegistry;
 
     // The two texts a set can hold, made only when one is set.

@@ -1,6 +1,7 @@
 #include <dez/document.h>
 #include <dez/table.h>
 
+#include "document/access.h"
 #include "document/format.h"
 #include "output/file_buffer.h"
 #include "platform/code_page.h"
@@ -141,5 +142,6 @@ void CZVF::save_Head(CM_FileBuffer* out)
 
 void CZVF::save_Content(CM_FileBuffer* out)
 {
-    for (CZVTable* table : m_tables) table->save(out);
+    const auto context = dez::detail::DocumentAccess::saveContext(this);
+    for (CZVTable* table : m_tables) dez::detail::TableAccess::save(*table, out, context);
 }

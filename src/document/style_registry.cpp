@@ -111,6 +111,11 @@ void StyleRegistry::assignIdentifiers()
     }
 }
 
+std::string_view StyleRegistry::idOf(const CZVF_StyleAttributes& style)
+{
+    return style.m_strStyleID.view();
+}
+
 void StyleRegistry::save(CM_FileBuffer* out) const
 {
     out->element("Styles", [&] {

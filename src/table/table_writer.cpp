@@ -3,26 +3,29 @@
 #include <dez/style.h>
 #include <dez/table.h>
 
+#include "document/access.h"
+#include "document/style_registry.h"
 #include "output/file_buffer.h"
 #include "table/records.h"
 
 #include <string_view>
 #include <vector>
 
+using dez::detail::StyleRegistry;
 using Tag = CM_FileBuffer::Tag;
 
 namespace {
 
-// A row's start tag; `styleId` is null when no style applies.
+// A row and its cells; `style` is null when no style applies.
 template <class Children>
-void writeRow(CM_FileBuffer* out, const CString* styleId, Children&& cells)
+void writeRow(CM_FileBuffer* out, const CZVF_StyleAttributes* style, Children&& cells)
 {
     out->element(
         "t:Row",
-        [styleId](Tag& tag) {
+        [style](Tag& tag) {
             tag.attribute("t:mergeable", true).attribute("t:resizeable", true).attribute("t:height", -1);
-            if (styleId)
-                tag.attribute("t:styleID", styleId->view());
+            if (style)
+                tag.attribute("t:styleID", StyleRegistry::idOf(*style));
             else
                 tag.spaceBeforeEnd();
         },
@@ -31,7 +34,31 @@ void writeRow(CM_FileBuffer* out, const CString* styleId, Children&& cells)
 
 }  // namespace
 
+namespace dez::detail {
+
+bool TableAccess::attached(const CZVTable& table)
+{
+    return table.m_pDoc != nullptr;
+}
+
+void TableAccess::attach(CZVTable& table, CZVF& document)
+{
+    table.m_pDoc = &document;
+}
+
+void TableAccess::save(CZVTable& table, CM_FileBuffer* out, const TableSaveContext& context)
+{
+    table.saveElement(out, context);
+}
+
+}  // namespace dez::detail
+
 void CZVTable::save(CM_FileBuffer* out)
+{
+    saveElement(out, dez::detail::DocumentAccess::saveContext(m_pDoc));
+}
+
+void CZVTable::saveElement(CM_FileBuffer* out, const dez::detail::TableSaveContext& context)
 {
     if (!out) return;
     const auto id = [this](Tag& tag) { tag.textAttribute("id", m_strName.view()); };
@@ -40,7 +67,7 @@ void CZVTable::save(CM_FileBuffer* out)
         const auto name = [](Tag& tag) { tag.attribute("t:name", "NotSupportedInThisVersion"); };
         out->element("t:Sheet", name, [&] {
             save_Table(out);
-            save_Option(out);
+            save_Option(out, context.showGrid);
         }, dez::output::kSheetLayout);
     }, dez::output::kTableLayout);
 }
@@ -51,7 +78,7 @@ void CZVTable::save_Table(CM_FileBuffer* out)
         tag.attribute("t:rowHeight", m_nDefaultRowHeight)
             .attribute("t:headRowHeight", m_nDefaultHeadHeight)
             .attribute("t:columnWidth", m_nDefaultColWidth);
-        if (m_pSa) tag.attribute("t:styleID", m_pSa->m_strStyleID.view());
+        if (m_pSa) tag.attribute("t:styleID", StyleRegistry::idOf(*m_pSa));
     };
     out->element("t:Table", sizes, [&] {
         out->element("t:ColumnGroup", [&] {
@@ -63,7 +90,7 @@ void CZVTable::save_Table(CM_FileBuffer* out)
                         .attribute("t:resizeable", true)
                         .attribute("t:moveable", true);
                     if (column.m_pSa)
-                        tag.attribute("t:styleID", column.m_pSa->m_strStyleID.view());
+                        tag.attribute("t:styleID", StyleRegistry::idOf(*column.m_pSa));
                     else
                         tag.spaceBeforeEnd();
                 });
@@ -82,7 +109,7 @@ void CZVTable::save_TableHead(CM_FileBuffer* out)
     out->element("t:Head", [&] {
         for (int row = 0; row < m_nHeadRows; ++row) {
             const CZVTableRow* record = m_rows->find(row);
-            writeRow(out, record && m_pHeadSa ? &m_pHeadSa->m_strStyleID : nullptr, [&] {
+            writeRow(out, record ? m_pHeadSa : nullptr, [&] {
                 const auto plain = [](Tag& tag) { tag.spaceBeforeEnd(); };
                 for (int column = 0; column < m_nCols; ++column) {
                     const bool has = record && record->hasCell(column);
@@ -107,20 +134,19 @@ void CZVTable::save_TableBody(CM_FileBuffer* out)
 void CZVTable::save_TableRow(CM_FileBuffer* out, int row)
 {
     const CZVTableRow* record = m_rows->find(row);
-    writeRow(out, record && record->m_pSa ? &record->m_pSa->m_strStyleID : nullptr, [&] {
+    writeRow(out, record ? record->m_pSa : nullptr, [&] {
         for (int column = 0; column < m_nCols; ++column) {
             const CZVTableCell* cell = record && record->hasCell(column) ? &record->cell(column) : nullptr;
             const auto style = [cell](Tag& tag) {
-                if (cell && cell->m_pSa) tag.attribute("t:styleID", cell->m_pSa->m_strStyleID.view());
+                if (cell && cell->m_pSa) tag.attribute("t:styleID", StyleRegistry::idOf(*cell->m_pSa));
             };
             out->textElement("t:Cell", style, cell ? cell->m_strText.view() : std::string_view());
         }
     });
 }
 
-void CZVTable::save_Option(CM_FileBuffer* out)
+void CZVTable::save_Option(CM_FileBuffer* out, bool showGrid)
 {
-    const bool showGrid = !m_pDoc || m_pDoc->m_bShowGrid;
     out->element("t:SheetOptions", [&] {
         out->emptyElement("t:GridLine", [showGrid](Tag& tag) {
             tag.attribute("t:headVertical", showGrid)
