@@ -1,19 +1,25 @@
 // A save replaces the target only when every byte reached it; any failure
 // leaves an existing file as it was and no temporary file behind.
 #include "platform/fault.h"
+#include "platform/file.h"
 #include "support/test_support.h"
 
 #include <dez/dez.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -24,11 +30,57 @@ using dez::test::writeFile;
 
 const std::string kOldContent = "old content, must survive\n";
 
+// Makes saves use a named temporary file, as on file systems without unnamed
+// ones, while the object lives.
+class NamedFiles {
+public:
+    explicit NamedFiles(bool on) { dez::platform::forceNamedFiles(on); }
+    ~NamedFiles() { dez::platform::forceNamedFiles(false); }
+};
+
 mode_t modeOf(const std::string& path)
 {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
+}
+
+// Runs a shell command; its standard output, or nothing when it failed.
+bool runCommand(const std::string& command, std::string* output = nullptr)
+{
+    FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+    if (!pipe) return false;
+    std::string text;
+    char buffer[256];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+    const int status = ::pclose(pipe);
+    if (output) *output = text;
+    return status == 0;
+}
+
+std::string quotedForShell(const std::string& path)
+{
+    return "'" + path + "'";
+}
+
+std::vector<std::string> entriesOf(const std::string& directory)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(directory.c_str())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The access control list as getfacl shows it, without the file name.
+std::string aclOf(const std::string& path)
+{
+    std::string acl;
+    EXPECT_TRUE(runCommand("getfacl -cp " + quotedForShell(path), &acl)) << path;
+    return acl;
 }
 
 TEST(SafeSave, MissingDirectoryFailsAndCreatesNothing)
@@ -104,31 +156,50 @@ TEST(SafeSave, SymbolicLinkStaysAndItsFileIsReplaced)
     EXPECT_EQ(readFile(real), readFile(link));
 }
 
-// Fails every file operation of a save in turn: each failure returns false,
-// names the failure, and leaves the old file and the directory as they were.
+// Fails every file operation of a save in turn, replacing a file and making a
+// new one: each failure returns false, names the failure, and leaves the old
+// file and the directory as they were. Only a failed directory sync comes
+// after the old file was replaced, and its message says so.
 TEST(SafeSave, EveryFailedFileOperationLeavesTheOldFile)
 {
-    TempDir dir;
-    const std::string path = dir.file("out.xml");
-    CZVF document;
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary file" : "unnamed temporary file");
+        NamedFiles mode(named);
+        TempDir dir;
+        const std::string path = dir.file("out.xml");
+        CZVF document;
 
-    dez::platform::armFileFault(0, 0);
-    ASSERT_TRUE(document.SaveAsDEZ(path.c_str()));
-    const long operations = dez::platform::fileOpsCounted();
-    ASSERT_GE(operations, 5);  // create, write, sync, close, rename, directory sync
+        dez::platform::armFileFault(0, 0);
+        ASSERT_TRUE(document.SaveAsDEZ(path.c_str()));
+        const long operations = dez::platform::fileOpsCounted();
+        ASSERT_GE(operations, 8);
 
-    for (long n = 1; n <= operations; ++n) {
-        writeFile(path, kOldContent);
-        dez::platform::armFileFault(n, ENOSPC);
-        EXPECT_FALSE(document.SaveAsDEZ(path.c_str())) << "operation " << n;
-        EXPECT_NE(std::string(document.getLastError()).find("No space left on device"), std::string::npos)
-            << document.getLastError();
-        EXPECT_EQ(readFile(path), kOldContent) << "operation " << n;
-        EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.xml"}) << "operation " << n;
+        for (const bool existing : {true, false}) {
+            for (long n = 1; n <= operations; ++n) {
+                SCOPED_TRACE((existing ? "replacing, operation " : "new file, operation ") + std::to_string(n));
+                if (existing)
+                    writeFile(path, kOldContent);
+                else
+                    ::unlink(path.c_str());
+                dez::platform::armFileFault(n, ENOSPC);
+                EXPECT_FALSE(document.SaveAsDEZ(path.c_str()));
+                dez::platform::armFileFault(0, 0);
+                const std::string error = document.getLastError();
+                EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+                if (!existing) {
+                    EXPECT_TRUE(dir.entries().empty());
+                    continue;
+                }
+                EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.xml"});
+                if (n < operations)
+                    EXPECT_EQ(readFile(path), kOldContent);
+                else
+                    EXPECT_NE(error.find("the file was replaced"), std::string::npos) << error;
+            }
+        }
+        EXPECT_TRUE(document.SaveAsDEZ(path.c_str()));
+        EXPECT_NE(readFile(path), kOldContent);
     }
-    dez::platform::armFileFault(0, 0);
-    EXPECT_TRUE(document.SaveAsDEZ(path.c_str()));
-    EXPECT_NE(readFile(path), kOldContent);
 }
 
 // Files of several times the 8 MiB write-back range come out whole.
@@ -177,6 +248,125 @@ TEST(SafeSave, FileSizeLimitInTheMiddleOfWritingLeavesTheOldFile)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(readFile(path), kOldContent);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.xml"});
+}
+
+// While its content is written, a replacement is the caller's alone: it has
+// no name, or a name only the caller may open, whatever the target's mode.
+// It takes the target's mode once complete.
+TEST(SafeSave, ReplacementIsPrivateUntilComplete)
+{
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary file" : "unnamed temporary file");
+        NamedFiles mode(named);
+        TempDir dir;
+        const std::string path = dir.file("shared.xml");
+        writeFile(path, kOldContent);
+        ::chmod(path.c_str(), 0644);
+        dez::platform::SafeFile file;
+        file.open(path);
+        file.Write("new content", 11);
+        const auto entries = dir.entries();
+        EXPECT_EQ(entries.size(), named ? 2u : 1u);
+        for (const std::string& entry : entries) {
+            if (entry != "shared.xml") {
+                EXPECT_EQ(modeOf(dir.file(entry)), 0600u) << entry;
+            }
+        }
+        file.commit();
+        EXPECT_EQ(readFile(path), "new content");
+        EXPECT_EQ(modeOf(path), 0644u);
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"shared.xml"});
+    }
+}
+
+// Names up to the file system's limit of 255 bytes save, new and replaced.
+TEST(SafeSave, NamesUpToTheLimitSave)
+{
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary file" : "unnamed temporary file");
+        NamedFiles mode(named);
+        for (const std::size_t length : {200u, 237u, 238u, 250u, 255u}) {
+            SCOPED_TRACE(length);
+            TempDir dir;
+            const std::string name = std::string(length - 4, 'n') + ".xml";
+            CZVF document;
+            ASSERT_TRUE(document.SaveAsDEZ(dir.file(name).c_str())) << document.getLastError();
+            ASSERT_TRUE(document.SaveAsDEZ(dir.file(name).c_str())) << document.getLastError();
+            EXPECT_EQ(dir.entries(), std::vector<std::string>{name});
+        }
+    }
+}
+
+// A replaced file keeps its access control list and user attributes; one
+// without a list does not take the directory's default list.
+TEST(SafeSave, ReplacedFileKeepsItsAccessControlListAndUserAttributes)
+{
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary file" : "unnamed temporary file");
+        NamedFiles mode(named);
+        TempDir dir;
+        const std::string path = dir.file("shared.xml");
+        const std::string plain = dir.file("plain.xml");
+        writeFile(path, kOldContent);
+        writeFile(plain, kOldContent);
+        ::chmod(path.c_str(), 0640);
+        ::chmod(plain.c_str(), 0640);
+        if (!runCommand("setfacl -m u:nobody:rw " + quotedForShell(path))
+            || !runCommand("setfacl -d -m u:nobody:rwx " + quotedForShell(dir.path())))
+            GTEST_SKIP() << "setfacl is missing or the file system has no access control lists";
+        ASSERT_EQ(::setxattr(path.c_str(), "user.origin", "host", 4, 0), 0);
+        const std::string acl = aclOf(path);
+        const std::string plainAcl = aclOf(plain);
+        ASSERT_NE(acl.find("user:nobody:rw-"), std::string::npos) << acl;
+
+        CZVF document;
+        ASSERT_TRUE(document.SaveAsDEZ(path.c_str())) << document.getLastError();
+        ASSERT_TRUE(document.SaveAsDEZ(plain.c_str())) << document.getLastError();
+        EXPECT_NE(readFile(path), kOldContent);
+        EXPECT_EQ(aclOf(path), acl);
+        EXPECT_EQ(modeOf(path), 0660u);  // the group bits show the list's mask
+        char value[16] = {};
+        EXPECT_EQ(::getxattr(path.c_str(), "user.origin", value, sizeof value), 4);
+        EXPECT_EQ(std::string(value), "host");
+        EXPECT_EQ(aclOf(plain), plainAcl);
+        EXPECT_EQ(modeOf(plain), 0640u);
+    }
+}
+
+// Saving over another user's file in a sticky directory fails, and leaves no
+// name behind that the caller could not remove.
+TEST(SafeSave, RefusedReplacementInAStickyDirectoryLeavesNothing)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string sticky = dir.file("sticky");
+    ASSERT_EQ(::mkdir(sticky.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+    const std::string path = sticky + "/theirs.xml";
+    writeFile(path, kOldContent);
+    ::chmod(path.c_str(), 0666);
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary file" : "unnamed temporary file");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+            if (::access(sticky.c_str(), W_OK | X_OK) != 0) ::_exit(2);  // a private TMPDIR
+            dez::platform::forceNamedFiles(named);
+            CZVF document;
+            const bool saved = document.SaveAsDEZ(path.c_str());
+            const std::string error = document.getLastError();
+            ::_exit(!saved && error.find("Operation not permitted") != std::string::npos ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot act as user nobody";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(readFile(path), kOldContent);
+        EXPECT_EQ(entriesOf(sticky), std::vector<std::string>{"theirs.xml"});
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@ namespace {
 std::atomic<long> g_counted{0};
 std::atomic<long> g_failAt{0};
 std::atomic<int> g_error{0};
+std::atomic<bool> g_named{false};
 }  // namespace
 
 int faultFor(FileOp)
@@ -26,6 +27,16 @@ void armFileFault(long n, int error)
 long fileOpsCounted()
 {
     return g_counted.load(std::memory_order_relaxed);
+}
+
+void forceNamedFiles(bool on)
+{
+    g_named.store(on, std::memory_order_relaxed);
+}
+
+bool namedFilesForced()
+{
+    return g_named.load(std::memory_order_relaxed);
 }
 
 }  // namespace dez::platform

@@ -5,7 +5,7 @@
 namespace dez::platform {
 
 // The file operations of a save, in the order a save performs them.
-enum class FileOp { Create, Write, Sync, Close, Rename, DirectorySync };
+enum class FileOp { Create, Write, Sync, Attributes, Link, Close, Rename, DirectorySync };
 
 #ifdef DEZ_FAULT_SEAM  // test builds only
 
@@ -19,10 +19,16 @@ void armFileFault(long n, int error);
 // Operations counted since the last armFileFault call.
 long fileOpsCounted();
 
+// Test control: true makes saves write under a temporary name, as on file
+// systems that cannot make an unnamed file.
+void forceNamedFiles(bool on);
+bool namedFilesForced();
+
 #else
 
 // The shipped library: no operation fails on purpose, and asking costs nothing.
 inline int faultFor(FileOp) { return 0; }
+inline bool namedFilesForced() { return false; }
 
 #endif
 

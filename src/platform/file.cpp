@@ -2,14 +2,17 @@
 
 #include "platform/fault.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace dez::platform {
@@ -68,9 +71,65 @@ std::string uniqueSuffix()
     return text;
 }
 
+// ".NAME.<12 hex digits>.tmp", with NAME cut short and marked by a hash of
+// the whole name where the result would not fit the directory's limit.
+std::string temporaryName(const std::string& base, long nameMax)
+{
+    const std::string suffix = "." + uniqueSuffix() + ".tmp";
+    const std::size_t limit = nameMax > 0 ? static_cast<std::size_t>(nameMax) : 255;
+    if (1 + base.size() + suffix.size() <= limit) return "." + base + suffix;
+    std::uint32_t hash = 2166136261u;  // FNV-1a
+    for (const char byte : base) hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619u;
+    char mark[16];
+    std::snprintf(mark, sizeof mark, "~%08x", static_cast<unsigned>(hash));
+    const std::size_t room = limit > 1 + std::strlen(mark) + suffix.size() ? limit - 1 - std::strlen(mark) - suffix.size() : 0;
+    return "." + base.substr(0, std::min(room, base.size())) + mark + suffix;
+}
+
 void checkFault(FileOp op, const std::string& what, const std::string& path)
 {
     if (const int error = faultFor(op)) fail(what, path, error);
+}
+
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+// Reads the extended attribute `name` of `path` into `value`; 0 or an errno value.
+int readAttribute(const std::string& path, const char* name, std::string& value)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const ssize_t size = ::getxattr(path.c_str(), name, nullptr, 0);
+        if (size < 0) return errno;
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::getxattr(path.c_str(), name, value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            return 0;
+        }
+        if (errno != ERANGE) return errno;  // ERANGE: it grew meanwhile
+    }
+    return ERANGE;
+}
+
+// The names of the extended attributes of `path`, NUL-separated; 0 or an errno value.
+int listAttributes(const std::string& path, std::string& names)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
+        if (size < 0) return errno;
+        names.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::listxattr(path.c_str(), names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<std::size_t>(got));
+            return 0;
+        }
+        if (errno != ERANGE) return errno;
+    }
+    return ERANGE;
+}
+
+bool unsupported(int error)
+{
+    return error == ENOTSUP || error == EOPNOTSUPP;
 }
 
 }  // namespace
@@ -90,8 +149,8 @@ void SafeFile::open(const std::string& path)
     m_displayPath = path;
     if (path.empty()) throw FileError("cannot write \"\": no file name given");
     m_targetPath = resolveLinks(path);
-    const std::string base = baseNameOf(m_targetPath);
-    if (base.empty() || base == "." || base == "..") fail("cannot write", path, EISDIR);
+    m_targetName = baseNameOf(m_targetPath);
+    if (m_targetName.empty() || m_targetName == "." || m_targetName == "..") fail("cannot write", path, EISDIR);
 
     struct stat target {};
     const bool exists = ::stat(m_targetPath.c_str(), &target) == 0;
@@ -102,29 +161,48 @@ void SafeFile::open(const std::string& path)
         // A file without any write bit is refused even for root, like a read-only file elsewhere.
         if ((target.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, m_targetPath.c_str(), W_OK, AT_EACCESS) != 0)
             throw FileError("cannot write " + quoted(path) + ": the file is read-only or not writable");
+        m_replacing = true;
+        m_targetMode = target.st_mode & 07777;
+        m_targetUid = target.st_uid;
+        m_targetGid = target.st_gid;
     }
 
-    const std::string prefix = directoryOf(m_targetPath) + "/." + base + ".";
+    checkFault(FileOp::Create, "cannot create a file beside", path);
+    const std::string directory = directoryOf(m_targetPath);
+    m_directory = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_directory < 0) fail("cannot create a file beside", path, errno);
+    m_nameMax = ::pathconf(directory.c_str(), _PC_NAME_MAX);
+
+    // A replacement stays the caller's alone until it is complete; a new file
+    // is made as any program makes one.
+    const unsigned mode = m_replacing ? 0600 : 0666;
+#if defined(O_TMPFILE)
+    if (!namedFilesForced() && ::access("/proc/self/fd", X_OK) == 0) {
+        m_fd = ::openat(m_directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (m_fd >= 0) {
+            m_unnamed = true;
+            return;
+        }
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            fail("cannot create a file beside", path, errno);
+    }
+#endif
+    createNamed(m_targetName, mode);
+}
+
+void SafeFile::createNamed(const std::string& base, unsigned mode)
+{
     for (int attempt = 0; attempt < 100; ++attempt) {
-        checkFault(FileOp::Create, "cannot create a file beside", path);
-        std::string candidate = prefix + uniqueSuffix() + ".tmp";
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        std::string candidate = temporaryName(base, m_nameMax);
+        const int fd = ::openat(m_directory, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             m_fd = fd;
-            m_tempPath = std::move(candidate);
-            break;
+            m_tempName = std::move(candidate);
+            return;
         }
-        if (errno != EEXIST) fail("cannot create a file beside", path, errno);
+        if (errno != EEXIST) fail("cannot create a file beside", m_displayPath, errno);
     }
-    if (m_fd < 0) fail("cannot create a file beside", path, EEXIST);
-
-    if (exists) {
-        // The replacement keeps the owner (where we may set it) and the permission bits.
-        if (::fchown(m_fd, target.st_uid, target.st_gid) != 0) {
-            // Not permitted for ordinary users; the new file then belongs to the caller.
-        }
-        if (::fchmod(m_fd, target.st_mode & 07777) != 0) fail("cannot set the permissions of", path, errno);
-    }
+    fail("cannot create a file beside", m_displayPath, EEXIST);
 }
 
 void SafeFile::Write(const void* data, std::size_t size)
@@ -178,39 +256,95 @@ void SafeFile::paceWriteBack()
 #endif
 }
 
+// The replacement takes the target's attributes as they are now (as they
+// were when the save began, should the target have gone meanwhile).
+void SafeFile::copyAttributes()
+{
+    checkFault(FileOp::Attributes, "cannot copy the attributes of", m_displayPath);
+    if (!m_replacing) return;
+    struct stat target {};
+    const bool present = ::stat(m_targetPath.c_str(), &target) == 0 && S_ISREG(target.st_mode);
+    const auto uid = static_cast<uid_t>(present ? target.st_uid : m_targetUid);
+    const auto gid = static_cast<gid_t>(present ? target.st_gid : m_targetGid);
+    const auto mode = static_cast<mode_t>(present ? target.st_mode & 07777 : m_targetMode);
+
+    // The owner first, since a change of owner clears the set-ID bits. An
+    // ordinary user may still set the group, when a member of it.
+    if (::fchown(m_fd, uid, gid) != 0) (void)::fchown(m_fd, static_cast<uid_t>(-1), gid);
+
+    // The access control list, as the file system stores it; none on the
+    // target removes one the directory's default gave the new file.
+    std::string value;
+    int error = present ? readAttribute(m_targetPath, kAccessAcl, value) : ENODATA;
+    if (error == 0) {
+        if (::fsetxattr(m_fd, kAccessAcl, value.data(), value.size(), 0) != 0)
+            fail("cannot copy the access control list of", m_displayPath, errno);
+    } else if (error == ENODATA) {
+        if (::fremovexattr(m_fd, kAccessAcl) != 0 && errno != ENODATA && !unsupported(errno))
+            fail("cannot copy the access control list of", m_displayPath, errno);
+    } else if (!unsupported(error)) {
+        fail("cannot read the access control list of", m_displayPath, error);
+    }
+    if (::fchmod(m_fd, mode) != 0) fail("cannot set the permissions of", m_displayPath, errno);
+
+    if (!present) return;
+    std::string names;
+    error = listAttributes(m_targetPath, names);
+    if (unsupported(error)) return;
+    if (error != 0) fail("cannot read the attributes of", m_displayPath, error);
+    for (std::size_t at = 0; at < names.size();) {
+        const std::string name = names.c_str() + at;
+        at += name.size() + 1;
+        if (name.compare(0, 5, "user.") != 0) continue;
+        error = readAttribute(m_targetPath, name.c_str(), value);
+        if (error == ENODATA) continue;  // removed meanwhile
+        if (error != 0) fail("cannot read the attribute " + name + " of", m_displayPath, error);
+        if (::fsetxattr(m_fd, name.c_str(), value.data(), value.size(), 0) != 0)
+            fail("cannot copy the attribute " + name + " of", m_displayPath, errno);
+    }
+}
+
+// Gives the unnamed new file a temporary name beside the target.
+std::string SafeFile::linkIntoPlace()
+{
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        checkFault(FileOp::Link, "cannot create a file beside", m_displayPath);
+        std::string candidate = temporaryName(m_targetName, m_nameMax);
+        if (::linkat(AT_FDCWD, self, m_directory, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) return candidate;
+        if (errno != EEXIST) fail("cannot create a file beside", m_displayPath, errno);
+    }
+    fail("cannot create a file beside", m_displayPath, EEXIST);
+}
+
 void SafeFile::commit()
 {
     checkFault(FileOp::Sync, "cannot sync", m_displayPath);
     if (::fsync(m_fd) != 0) fail("cannot sync", m_displayPath, errno);
+    copyAttributes();
+    if (m_replacing && ::fsync(m_fd) != 0) fail("cannot sync", m_displayPath, errno);
+    if (m_unnamed) {
+        m_tempName = linkIntoPlace();
+        m_unnamed = false;
+    } else {
+        checkFault(FileOp::Link, "cannot create a file beside", m_displayPath);
+    }
+
     const int fd = m_fd;
     m_fd = -1;
     const int closeFault = faultFor(FileOp::Close);
     if (::close(fd) != 0 || closeFault != 0) fail("cannot close", m_displayPath, closeFault ? closeFault : errno);
 
-    // Made before the rename: running out of memory after it would report a
-    // failure with the new file already in place and the second name left behind.
-    const std::string directory = directoryOf(m_targetPath);
-
-    // Keep a second name for the old file until the new one is durable, so a
-    // failed directory sync can put it back.
-    const bool existed = ::access(m_targetPath.c_str(), F_OK) == 0;
-    std::string backup;
-    if (existed) {
-        backup = m_tempPath + ".old";
-        if (::link(m_targetPath.c_str(), backup.c_str()) != 0) backup.clear();
-    }
-
     const int renameFault = faultFor(FileOp::Rename);
-    if (renameFault != 0 || ::rename(m_tempPath.c_str(), m_targetPath.c_str()) != 0) {
-        const int error = renameFault != 0 ? renameFault : errno;
-        if (!backup.empty()) ::unlink(backup.c_str());
-        fail("cannot replace", m_displayPath, error);
-    }
-    m_tempPath.clear();
+    if (renameFault != 0
+        || ::renameat(m_directory, m_tempName.c_str(), m_directory, m_targetName.c_str()) != 0)
+        fail("cannot replace", m_displayPath, renameFault != 0 ? renameFault : errno);
+    m_tempName.clear();
 
     int syncError = faultFor(FileOp::DirectorySync);
     if (syncError == 0) {
-        const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int dir = ::openat(m_directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir < 0) {
             syncError = errno;
         } else {
@@ -219,14 +353,17 @@ void SafeFile::commit()
         }
     }
     if (syncError == 0) {
-        if (!backup.empty()) ::unlink(backup.c_str());
+        discard();
         return;
     }
-    // Undo the replacement so that failure leaves the directory as it was.
-    const bool undone = existed ? !backup.empty() && ::rename(backup.c_str(), m_targetPath.c_str()) == 0
-                                : ::unlink(m_targetPath.c_str()) == 0;
-    if (!undone && !backup.empty()) ::unlink(backup.c_str());
-    if (undone) fail("cannot sync the directory of", m_displayPath, syncError);
+    // A new file goes again, so that failure leaves the directory as it was.
+    // The old content of a replaced file is gone: no second name of it is
+    // kept, since the caller might not be allowed to remove one.
+    if (!m_replacing && ::unlinkat(m_directory, m_targetName.c_str(), 0) == 0) {
+        discard();
+        fail("cannot sync the directory of", m_displayPath, syncError);
+    }
+    discard();
     throw FileError("cannot sync the directory of " + quoted(m_displayPath) + ": " + std::strerror(syncError)
                     + " (the file was replaced but may not survive a crash)");
 }
@@ -237,9 +374,13 @@ void SafeFile::discard() noexcept
         ::close(m_fd);
         m_fd = -1;
     }
-    if (!m_tempPath.empty()) {
-        ::unlink(m_tempPath.c_str());
-        m_tempPath.clear();
+    if (!m_tempName.empty()) {
+        ::unlinkat(m_directory, m_tempName.c_str(), 0);
+        m_tempName.clear();
+    }
+    if (m_directory >= 0) {
+        ::close(m_directory);
+        m_directory = -1;
     }
 }
 

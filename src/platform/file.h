@@ -34,8 +34,13 @@ private:
 };
 
 // Writes a new file beside the target and moves it over the target on commit.
-// Until commit succeeds the target is untouched; a SafeFile destroyed without
-// a successful commit removes its temporary file.
+// Until commit succeeds the target is untouched, and no name the save made is
+// left behind after any failure. A replacement is written unnamed where the
+// file system allows it (else under a private temporary name), readable by
+// the caller only; once its content is synced it takes the target's owner
+// (where permitted), mode, access control list and user attributes, and only
+// then gets a name. A new file gets mode 0666 narrowed by the umask and the
+// directory's default access control list.
 class SafeFile final : public OutputFile {
 public:
     SafeFile() = default;
@@ -43,25 +48,36 @@ public:
     SafeFile(const SafeFile&) = delete;
     SafeFile& operator=(const SafeFile&) = delete;
 
-    // Checks the target and creates the temporary file. Throws FileError.
+    // Checks the target and creates the new file. Throws FileError.
     void open(const std::string& path);
     void Write(const void* data, std::size_t size) override;
-    // Syncs the new file, renames it over the target and syncs the directory.
-    // Throws FileError; after a throw the target is as it was.
+    // Syncs the new file, gives it the target's attributes, moves it over the
+    // target and syncs the directory. Throws FileError; after a throw the
+    // target is as it was, except after a failed directory sync of a
+    // replacement, whose message says that the file was replaced.
     void commit();
 
 private:
+    void createNamed(const std::string& name, unsigned mode);
+    void copyAttributes();
+    std::string linkIntoPlace();
     void discard() noexcept;
     void paceWriteBack();
 
     std::string m_displayPath;  // as the caller named it, for messages
     std::string m_targetPath;   // the file to replace, links resolved
-    std::string m_tempPath;
+    std::string m_targetName;   // its name inside the directory
+    std::string m_tempName;     // the new file's name in the directory while it has one
+    int m_directory = -1;       // the target's directory
     int m_fd = -1;
+    long m_nameMax = 255;       // the directory's limit on the length of a name
+    bool m_unnamed = false;     // the new file has no name yet (O_TMPFILE)
+    bool m_replacing = false;   // the target existed when the save began
+    unsigned m_targetMode = 0;  // its permission bits then
+    unsigned long m_targetUid = 0, m_targetGid = 0;
     unsigned long long m_written = 0;     // bytes written to the new file so far
     unsigned long long m_writeBackFrom = 0;  // start of the range not yet sent to disk
     bool m_pacing = true;                 // false where the system cannot pace write-back
-
 };
 
 }  // namespace dez::platform

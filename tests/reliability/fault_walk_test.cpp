@@ -1,7 +1,8 @@
 // Fails each file operation and each allocation of a large save in turn. Every
 // failure must return false and say what failed, leave an existing file byte
-// for byte as it was and no temporary file behind, and leave the document able
-// to save correctly once the fault is gone.
+// for byte as it was (unless only the directory sync after the rename failed,
+// which the message tells) and no temporary file behind, and leave the
+// document able to save correctly once the fault is gone.
 #include "alloc_fault.h"
 #include "platform/fault.h"
 #include "sample_document.h"
@@ -70,18 +71,23 @@ void expectSavesAgain(CZVF& document, const std::string& path, const std::string
 }
 
 // The message a failed n-th file operation must give: a save creates the
-// file, writes once per full buffer and once at the end, syncs, closes,
-// renames and syncs the directory.
-std::string expectedFileError(long n, long operations, const std::string& path, int error)
+// file, writes once per full buffer and once at the end, syncs, copies the
+// target's attributes, names the new file, closes, renames and syncs the
+// directory. Only a replaced file whose directory sync failed stays replaced.
+std::string expectedFileError(long n, long operations, const std::string& path, int error, bool existing)
 {
-    const long writes = operations - 5;
+    const long writes = operations - 7;
     const char* what = n == 1                       ? "cannot create a file beside"
                        : n <= 1 + writes            ? "cannot write"
-                       : n == operations - 3        ? "cannot sync"
+                       : n == operations - 5        ? "cannot sync"
+                       : n == operations - 4        ? "cannot copy the attributes of"
+                       : n == operations - 3        ? "cannot create a file beside"
                        : n == operations - 2        ? "cannot close"
                        : n == operations - 1        ? "cannot replace"
                                                     : "cannot sync the directory of";
-    return std::string(what) + " \"" + path + "\": " + std::strerror(error);
+    const bool replaced = existing && n == operations;
+    return std::string(what) + " \"" + path + "\": " + std::strerror(error)
+           + (replaced ? " (the file was replaced but may not survive a crash)" : "");
 }
 
 // Counts the fault points walked by all tests of this program, for the summary line.
@@ -110,7 +116,7 @@ TEST_F(FaultWalk, EveryFileOperationOfALargeSave)
         const std::string reference = readFile(path);
         ASSERT_GT(reference.size(), 2u * 1024 * 1024);
         ASSERT_TRUE(dez::test::parseXml(reference));
-        ASSERT_GE(operations, 5 + 3) << "expected several writes";
+        ASSERT_GE(operations, 7 + 3) << "expected several writes";
 
         for (long n = 1; n <= operations; ++n) {
             const std::string where = "file operation " + std::to_string(n) + " of " + std::to_string(operations);
@@ -120,9 +126,12 @@ TEST_F(FaultWalk, EveryFileOperationOfALargeSave)
             const bool saved = save(*document, path);
             dez::platform::armFileFault(0, 0);
             EXPECT_FALSE(saved) << where;
-            EXPECT_EQ(std::string(document->getLastError()), expectedFileError(n, operations, path, error))
+            EXPECT_EQ(std::string(document->getLastError()), expectedFileError(n, operations, path, error, existing))
                 << where;
-            expectUntouched(dir, path, existing, where);
+            if (existing && n == operations)
+                EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.xml"}) << where;
+            else
+                expectUntouched(dir, path, existing, where);
             prepareTarget(path, existing);
             expectSavesAgain(*document, path, reference, where);
             ++g_faultPoints;
