@@ -17,3 +17,10 @@ endforeach()
 if(leaks)
   message(FATAL_ERROR "symbols outside the public API are exported:${leaks}")
 endif()
+
+# The fault seam lives only in the tests' build of the safe file; its controls
+# must not be in the shipped library even as hidden symbols.
+execute_process(COMMAND nm -C "${LIBRARY}" OUTPUT_VARIABLE all_symbols ERROR_QUIET)
+if(all_symbols MATCHES "armFileFault|fileOpsCounted|forceNamedFiles")
+  message(FATAL_ERROR "the test-only fault seam is compiled into ${LIBRARY}")
+endif()

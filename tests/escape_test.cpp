@@ -1,4 +1,4 @@
-// Escaping of host texts: valid text passes unchanged, everything else becomes well-formed.
+// Escaping of decoded texts: valid text passes unchanged, everything else becomes well-formed.
 #include "output/escape.h"
 #include "support/test_support.h"
 
@@ -44,7 +44,9 @@ TEST(Escape, TableOfInputs)
         {"bell\x07", "bell&#xFFFD;", "bell&#xFFFD;"},
         {"\x01\x0B\x0C\x1F", "&#xFFFD;&#xFFFD;&#xFFFD;&#xFFFD;", "&#xFFFD;&#xFFFD;&#xFFFD;&#xFFFD;"},
         {"del\x7F", "del\x7F", "del\x7F"},
-        {std::string("ab\0cd", 5), "ab", "ab"},
+        {std::string("ab\0cd", 5), "ab&#xFFFD;cd", "ab&#xFFFD;cd"},
+        {"\xEF\xBF\xBE|\xEF\xBF\xBF", "\xEF\xBF\xBD|\xEF\xBF\xBD", "\xEF\xBF\xBD|\xEF\xBF\xBD"},
+        {"\xEF\xBC\xBC\xEF\xBF\xBD", "\xEF\xBC\xBC\xEF\xBF\xBD", "\xEF\xBC\xBC\xEF\xBF\xBD"},
     };
     for (const EscapeCase& c : cases) {
         EXPECT_EQ(escaped(c.input, XmlContext::Content), c.content) << c.input;
@@ -64,7 +66,9 @@ TEST(Escape, FindsSpecialBytesAtEveryOffsetOfLongTexts)
         {"\n", "\n", "&#10;"},
         {"\x01", "&#xFFFD;", "&#xFFFD;"},
         {"\x1F", "&#xFFFD;", "&#xFFFD;"},
-        {" \x7F\xFF>", " \x7F\xFF>", " \x7F\xFF>"},  // nothing to escape
+        {std::string(1, '\0'), "&#xFFFD;", "&#xFFFD;"},
+        {"\xEF\xBF\xBF", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+        {" \x7F\xFF>\xEF\xBB\xBF", " \x7F\xFF>\xEF\xBB\xBF", " \x7F\xFF>\xEF\xBB\xBF"},  // nothing to escape
     };
     for (const std::string& filler : {std::string("x"), std::string("\xC3\xA9")}) {
         for (const EscapeCase& special : specials) {
@@ -78,12 +82,6 @@ TEST(Escape, FindsSpecialBytesAtEveryOffsetOfLongTexts)
                 EXPECT_EQ(escaped(text, XmlContext::Attribute), lead + special.attribute + tail) << text;
             }
         }
-    }
-    // A NUL byte ends the text wherever it is.
-    for (std::size_t at = 0; at < 20; ++at) {
-        std::string text(40, 'z');
-        text[at] = '\0';
-        EXPECT_EQ(escaped(text, XmlContext::Content), std::string(at, 'z'));
     }
 }
 

@@ -1,9 +1,11 @@
-// The output writer: line rules, streaming through a bounded buffer, failures.
+// The output writer: element layout, host texts, streaming through a bounded
+// buffer, failures.
 #include "output/file_buffer.h"
 #include "platform/file.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +13,7 @@
 namespace {
 
 using dez::platform::MemoryFile;
+using Tag = CM_FileBuffer::Tag;
 
 // Records the size of every write it receives; can fail from a given write on.
 class RecordingFile : public dez::platform::OutputFile {
@@ -26,132 +29,161 @@ public:
     std::string bytes;
 };
 
-std::string linesAt(int indent, const char* text)
+template <class Write>
+std::string written(Write&& write, const std::string& codePage = std::string())
 {
     MemoryFile file;
-    CM_FileBuffer out;
-    out.m_pFile = &file;
-    out.m_nIndent = indent;
-    out.writeLine(text);
-    EXPECT_TRUE(out.flush());
+    CM_FileBuffer out(file, codePage);
+    write(out);
+    out.flush();
     return file.data();
 }
 
-TEST(FileBuffer, LineRules)
+TEST(FileBuffer, ElementsOpenAndCloseAtOneLevel)
 {
-    EXPECT_EQ(linesAt(4, "<DocInfo>"), "    <DocInfo>\r\n");
-    EXPECT_EQ(linesAt(4, "<DocInfo>").size(), 15u);
-    EXPECT_EQ(linesAt(0, "x"), "x\r\n");
-    EXPECT_EQ(linesAt(-4, "x"), "x\r\n");
-    EXPECT_EQ(linesAt(4, ""), "");
-    EXPECT_EQ(linesAt(4, nullptr), "");
-    EXPECT_EQ(linesAt(300, "x"), std::string(300, ' ') + "x\r\n");
+    const std::string xml = written([](CM_FileBuffer& out) {
+        out.writeLine("<?xml?>");
+        out.element("a", [&] {
+            out.emptyElement("b", [](Tag& tag) { tag.attribute("n", -2147483648LL).attribute("on", true); });
+            out.element("c", [](Tag& tag) { tag.attribute("x", "y"); }, [&] { out.textElement("d", "text"); });
+            out.emptyElement("e");
+        });
+    });
+    EXPECT_EQ(xml,
+              "<?xml?>\r\n"
+              "<a>\r\n"
+              "    <b n=\"-2147483648\" on=\"true\" />\r\n"
+              "    <c x=\"y\">\r\n"
+              "        <d>text</d>\r\n"
+              "    </c>\r\n"
+              "    <e />\r\n"
+              "</a>\r\n");
 }
 
-TEST(FileBuffer, IndentStringMatchesTheCount)
+// The two odd layouts, and the extra space before a tag's end.
+TEST(FileBuffer, TheFormatsOddLayouts)
 {
-    CM_FileBuffer out;
-    for (const int indent : {0, 4, 128, 129, 500}) {
-        out.m_nIndent = indent;
-        EXPECT_EQ(std::string(out.getIndentStr()), std::string(static_cast<std::size_t>(indent), ' '));
-    }
-    out.m_nIndent = -8;
-    EXPECT_STREQ(out.getIndentStr(), "");
+    const std::string xml = written([](CM_FileBuffer& out) {
+        out.element("root", [&] {
+            out.element("Table", [&] {
+                out.emptyElement("x");
+                out.element("t:Sheet", [&] { out.textElement("c", [](Tag& tag) { tag.spaceBeforeEnd(); }, ""); },
+                            dez::output::kSheetLayout);
+            }, dez::output::kTableLayout);
+            out.emptyElement("col", [](Tag& tag) { tag.attribute("w", 1).spaceBeforeEnd(); });
+        });
+    });
+    EXPECT_EQ(xml,
+              "<root>\r\n"
+              "        <Table>\r\n"
+              "            <x />\r\n"
+              "            <t:Sheet>\r\n"
+              "            <c ></c>\r\n"
+              "        </t:Sheet>\r\n"
+              "    </Table>\r\n"
+              "    <col w=\"1\"  />\r\n"
+              "</root>\r\n");
 }
 
-// Writers on two threads at once each keep their own indentation.
-TEST(FileBuffer, IndentationIsPerWriterAcrossThreads)
+TEST(FileBuffer, DeepLevelsIndentInFull)
 {
-    auto run = [](int indent, std::string* result) {
-        MemoryFile file;
-        CM_FileBuffer out;
-        out.m_pFile = &file;
-        out.m_nIndent = indent;
-        for (int i = 0; i < 20000; ++i) out.writeLine("line");
-        out.flush();
-        *result = file.data();
+    const std::string xml = written([](CM_FileBuffer& out) {
+        std::function<void(int)> nest = [&](int depth) {
+            if (depth == 0) return out.writeLine("x");
+            out.element("e", [&] { nest(depth - 1); });
+        };
+        nest(40);
+    });
+    EXPECT_NE(xml.find(std::string(160, ' ') + "x\r\n"), std::string::npos);
+    EXPECT_EQ(xml.substr(xml.size() - 6), "</e>\r\n");
+}
+
+// Host texts are decoded, then escaped: a code page cannot smuggle markup
+// in, and a character whose second byte is ASCII stays one character.
+TEST(FileBuffer, HostTextsAreDecodedThenEscaped)
+{
+    struct Case {
+        const char* codePage;
+        std::string text;
+        std::string content;    // as element content
+        std::string attribute;  // as an attribute value
     };
-    std::string four, twelve;
-    std::thread a(run, 4, &four), b(run, 12, &twelve);
+    const std::vector<Case> cases = {
+        {"UTF-8", "a<b & \"c\"", "a&lt;b &amp; \"c\"", "a&lt;b &amp; &quot;c&quot;"},
+        {"UTF-8", "bad\xFF", "bad\xEF\xBF\xBD", "bad\xEF\xBF\xBD"},
+        {"CP1252", "\xC4\x80", "\xC3\x84\xE2\x82\xAC", "\xC3\x84\xE2\x82\xAC"},
+        {"ISIRI-3342", "\xBC" "b\xBEinjected\xBC/b\xBE\x80", "&lt;b>injected&lt;/b>&#xFFFD;", "&lt;b>injected&lt;/b>&#xFFFD;"},
+        {"JOHAB", "\xD9\x3C", "\xEF\xBC\xBC", "\xEF\xBC\xBC"},
+        {"JOHAB", "a\xD9", "a\xEF\xBF\xBD", "a\xEF\xBF\xBD"},
+        {"CP1258", "a\xEC", "\xC3\xA1", "\xC3\xA1"},
+    };
+    for (const Case& c : cases) {
+        const std::string xml = written(
+            [&](CM_FileBuffer& out) { out.textElement("c", [&](Tag& tag) { tag.textAttribute("a", c.text); }, c.text); },
+            c.codePage);
+        EXPECT_EQ(xml, "<c a=\"" + c.attribute + "\">" + c.content + "</c>\r\n") << c.codePage;
+    }
+}
+
+// Writers on two threads at once each keep their own level.
+TEST(FileBuffer, LevelsArePerWriterAcrossThreads)
+{
+    auto run = [](int depth, std::string* result) {
+        *result = written([depth](CM_FileBuffer& out) {
+            std::function<void(int)> nest = [&](int left) {
+                if (left > 0) return out.element("e", [&] { nest(left - 1); });
+                for (int i = 0; i < 20000; ++i) out.writeLine("line");
+            };
+            nest(depth);
+        });
+    };
+    std::string one, three;
+    std::thread a(run, 1, &one), b(run, 3, &three);
     a.join();
     b.join();
-    std::string expectedFour, expectedTwelve;
+    std::string expectedOne = "<e>\r\n", expectedThree = "<e>\r\n    <e>\r\n        <e>\r\n";
     for (int i = 0; i < 20000; ++i) {
-        expectedFour += "    line\r\n";
-        expectedTwelve += "            line\r\n";
+        expectedOne += "    line\r\n";
+        expectedThree += "            line\r\n";
     }
-    EXPECT_EQ(four, expectedFour);
-    EXPECT_EQ(twelve, expectedTwelve);
+    expectedOne += "</e>\r\n";
+    expectedThree += "        </e>\r\n    </e>\r\n</e>\r\n";
+    EXPECT_EQ(one, expectedOne);
+    EXPECT_EQ(three, expectedThree);
 }
 
 TEST(FileBuffer, StreamsThroughABoundedBuffer)
 {
     RecordingFile file;
-    CM_FileBuffer out;
-    out.m_pFile = &file;
+    CM_FileBuffer out(file, "SHIFT_JIS");
     const std::string line(999, 'x');
     std::string expected;
     for (int i = 0; i < 5000; ++i) {  // about 5 MB
-        out.writeLine(line.c_str());
+        out.writeLine(line);
         expected += line + "\r\n";
     }
-    ASSERT_TRUE(out.flush());
+    out.writeUTF8("\x82\xA0\x82\xA0", 4);
+    expected += "\xE3\x81\x82\xE3\x81\x82";
+    out.flush();
     EXPECT_EQ(file.bytes, expected);
     EXPECT_GE(file.writes.size(), 4u);
     for (const std::size_t size : file.writes) EXPECT_LE(size, CM_FileBuffer::kCapacity);
 }
 
-// A double-byte character that falls across a buffer boundary converts whole.
-TEST(FileBuffer, CharacterAcrossABufferBoundaryConvertsWhole)
-{
-    MemoryFile file;
-    CM_FileBuffer out("SHIFT_JIS");
-    out.m_pFile = &file;
-    const std::string head(CM_FileBuffer::kCapacity - 1, 'a');
-    out.append(head);
-    out.append("\x82\xA0", 2);  // one character, split by the flush
-    ASSERT_TRUE(out.flush());
-    EXPECT_EQ(file.data(), head + "\xE3\x81\x82");
-}
-
-TEST(FileBuffer, FirstFailureIsRememberedAndLaterOutputDropped)
+// The first failure throws; nothing more reaches the file.
+TEST(FileBuffer, FirstFailureThrows)
 {
     RecordingFile file;
     file.failFrom = 2;
-    CM_FileBuffer out;
-    out.m_pFile = &file;
+    CM_FileBuffer out(file);
     const std::string line(CM_FileBuffer::kCapacity / 2, 'x');
-    for (int i = 0; i < 8; ++i) out.writeLine(line.c_str());
-    EXPECT_FALSE(out.flush());
-    EXPECT_TRUE(out.failed());
-    EXPECT_EQ(out.lastError(), "disk says no");
+    EXPECT_THROW(
+        {
+            for (int i = 0; i < 8; ++i) out.writeLine(line);
+            out.flush();
+        },
+        dez::platform::FileError);
     EXPECT_EQ(file.writes.size(), 1u);
-}
-
-TEST(FileBuffer, WriteWithoutAFileFails)
-{
-    CM_FileBuffer out;
-    EXPECT_FALSE(out.write("x", 1));
-    EXPECT_TRUE(out.failed());
-}
-
-TEST(FileBuffer, FastPathEscapesAndFormatsNumbers)
-{
-    MemoryFile file;
-    CM_FileBuffer out;
-    out.m_pFile = &file;
-    out.m_nIndent = 2;
-    out.beginLine();
-    out.append("<c a=\"");
-    out.appendEscaped("\"q\"", dez::output::XmlContext::Attribute);
-    out.append("\" n=\"");
-    out.appendInt(-2147483648LL);
-    out.append("\">");
-    out.appendEscaped("1 < 2", dez::output::XmlContext::Content);
-    out.append("</c>");
-    out.endLine();
-    ASSERT_TRUE(out.flush());
-    EXPECT_EQ(file.data(), "  <c a=\"&quot;q&quot;\" n=\"-2147483648\">1 &lt; 2</c>\r\n");
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 namespace {
 
-using dez::platform::Utf8Encoder;
+using dez::platform::TextDecoder;
 
 TEST(CString, BehavesLikeTheTextTypeHostsExpect)
 {
@@ -49,71 +49,78 @@ TEST(CString, FormatHandlesShortAndLongResults)
     EXPECT_EQ(text.str(), "<" + longPiece + ">");
 }
 
-std::string convertAll(const std::string& codePage, const std::vector<std::string>& pieces)
-{
-    Utf8Encoder encoder(codePage);
-    std::string out;
-    for (const std::string& piece : pieces) out += encoder.convert(piece.data(), piece.size());
-    out += encoder.finish();
-    return out;
-}
-
-struct ConversionCase {
+struct DecodeCase {
     const char* name;
     const char* codePage;
-    std::vector<std::string> pieces;  // fed one after another, as buffer flushes would
+    std::string text;
     std::string expected;
 };
 
-void PrintTo(const ConversionCase& c, std::ostream* os)
+void PrintTo(const DecodeCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class Conversion : public testing::TestWithParam<ConversionCase> {};
+class Decoding : public testing::TestWithParam<DecodeCase> {};
 
-TEST_P(Conversion, GivesValidUtf8)
+// Each text decodes on its own, whatever was decoded before it.
+TEST_P(Decoding, GivesWellFormedUtf8)
 {
-    const ConversionCase& c = GetParam();
-    EXPECT_EQ(convertAll(c.codePage, c.pieces), c.expected);
+    const DecodeCase& c = GetParam();
+    TextDecoder decoder(c.codePage);
+    EXPECT_EQ(decoder.decode(c.text), c.expected);
+    EXPECT_EQ(decoder.decode("\x1B$B"), decoder.decode("\x1B$B")) << "no state is carried over";
+    EXPECT_EQ(decoder.decode(c.text), c.expected) << "after other texts";
 }
 
 const std::string kReplacement = "\xEF\xBF\xBD";
 
 INSTANTIATE_TEST_SUITE_P(
-    CodePages, Conversion,
+    CodePages, Decoding,
     testing::Values(
-        ConversionCase{"Utf8PassesThrough", "UTF-8", {"plain h\xC3\xA9llo \xE2\x82\xAC"}, "plain h\xC3\xA9llo \xE2\x82\xAC"},
-        ConversionCase{"InvalidByte", "UTF-8", {"a\xFF" "b"}, "a" + kReplacement + "b"},
-        ConversionCase{"Overlong", "UTF-8", {"\xC0\x80"}, kReplacement + kReplacement},
-        ConversionCase{"Surrogate", "UTF-8", {"\xED\xA0\x80"}, kReplacement + kReplacement + kReplacement},
-        ConversionCase{"NoncharacterFFFE", "UTF-8", {"\xEF\xBF\xBE"}, kReplacement},
-        ConversionCase{"NoncharacterFFFF", "UTF-8", {"\xEF\xBF\xBF"}, kReplacement},
-        ConversionCase{"CutAtTheEnd", "UTF-8", {"a\xE2\x82"}, "a" + kReplacement},
-        ConversionCase{"Utf8AcrossPieces", "UTF-8", {"x\xE2", "\x82", "\xACy"}, "x\xE2\x82\xACy"},
-        ConversionCase{"BrokenAcrossPieces", "UTF-8", {"x\xE2", "y"}, "x" + kReplacement + "y"},
-        ConversionCase{"Cp1252Umlaut", "CP1252", {"\xC4"}, "\xC3\x84"},
-        ConversionCase{"Cp1252Euro", "CP1252", {"\x80"}, "\xE2\x82\xAC"},
-        ConversionCase{"Cp1252Undefined", "CP1252", {"a\x81" "b"}, "a" + kReplacement + "b"},
-        ConversionCase{"ShiftJisAcrossPieces", "SHIFT_JIS", {"a\x82", "\xA0" "b"}, "a\xE3\x81\x82" "b"},
-        ConversionCase{"ShiftJisCutAtTheEnd", "SHIFT_JIS", {"a\x82"}, "a" + kReplacement},
-        ConversionCase{"GbkAcrossPieces", "GBK", {"\xC4", "\xE3"}, "\xE4\xBD\xA0"}),
-    [](const testing::TestParamInfo<ConversionCase>& info) { return info.param.name; });
+        DecodeCase{"Utf8PassesThrough", "UTF-8", "plain h\xC3\xA9llo \xE2\x82\xAC", "plain h\xC3\xA9llo \xE2\x82\xAC"},
+        DecodeCase{"InvalidByte", "UTF-8", "a\xFF" "b", "a" + kReplacement + "b"},
+        DecodeCase{"Overlong", "UTF-8", "\xC0\x80", kReplacement + kReplacement},
+        DecodeCase{"Surrogate", "UTF-8", "\xED\xA0\x80", kReplacement + kReplacement + kReplacement},
+        DecodeCase{"NoncharacterIsTheEscapersJob", "UTF-8", "\xEF\xBF\xBE", "\xEF\xBF\xBE"},
+        DecodeCase{"CutAtTheEnd", "UTF-8", "a\xE2\x82", "a" + kReplacement},
+        DecodeCase{"EndsAtNul", "UTF-8", std::string("ab\0\xFF", 4), "ab"},
+        DecodeCase{"Cp1252Umlaut", "CP1252", "\xC4", "\xC3\x84"},
+        DecodeCase{"Cp1252Euro", "CP1252", "\x80", "\xE2\x82\xAC"},
+        DecodeCase{"Cp1252Undefined", "CP1252", "a\x81" "b", "a" + kReplacement + "b"},
+        DecodeCase{"Cp1252EndsAtNul", "CP1252", std::string("\xC4\0\xC4", 3), "\xC3\x84"},
+        DecodeCase{"ShiftJis", "SHIFT_JIS", "a\x82\xA0" "b", "a\xE3\x81\x82" "b"},
+        DecodeCase{"ShiftJisCutAtTheEnd", "SHIFT_JIS", "a\x82", "a" + kReplacement},
+        DecodeCase{"Gbk", "GBK", "\xC4\xE3", "\xE4\xBD\xA0"},
+        // A second byte in the ASCII range belongs to its character.
+        DecodeCase{"JohabAsciiSecondByte", "JOHAB", "\xD9\x3C", "\xEF\xBC\xBC"},
+        DecodeCase{"JohabCutAtTheEnd", "JOHAB", "a\xD9", "a" + kReplacement},
+        // Bytes that decode to markup characters and NUL are text like any other.
+        DecodeCase{"Isiri3342", "ISIRI-3342", "\xBC" "b\xBE\x80", std::string("<b>\0", 4)},
+        // The converter holds back a letter that a combining mark may follow.
+        DecodeCase{"Cp1258LastLetter", "CP1258", "ab", "ab"},
+        DecodeCase{"Cp1258Combined", "CP1258", "a\xEC", "\xC3\xA1"},
+        DecodeCase{"Iso2022JpShifts", "ISO-2022-JP", "\x1B$B\x24\x22\x1B(B", "\xE3\x81\x82"},
+        DecodeCase{"Iso2022JpShiftedOnlyWithinItsText", "ISO-2022-JP", "\x24\x22", "$\""},
+        DecodeCase{"Utf7", "UTF-7", "+AKM-", "\xC2\xA3"}),
+    [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
 
-TEST(CodePage, AsciiNeedsNoCopy)
+TEST(CodePage, ValidUtf8NeedsNoCopy)
 {
-    Utf8Encoder encoder("UTF-8");
-    const std::string text = "only ascii here, quite a few bytes of it";
-    const std::string_view out = encoder.convert(text.data(), text.size());
-    EXPECT_EQ(out.data(), text.data());
+    TextDecoder decoder("UTF-8");
+    const std::string text = "only ascii here, quite a few bytes of it, and \xC3\xA9";
+    EXPECT_EQ(decoder.decode(text).data(), text.data());
 }
 
-TEST(CodePage, AcceptsOnlyAsciiCompatibleStatelessCodePages)
+// Any code page iconv reads will do, stateful ones included, as long as a text
+// in it cannot hold a NUL byte.
+TEST(CodePage, AcceptsEveryCodePageWithoutNulBytes)
 {
     const std::vector<std::pair<const char*, bool>> cases = {
-        {"UTF-8", true}, {"utf8", true},       {"CP1252", true},      {"SHIFT_JIS", true},
-        {"GBK", true},   {"ISO-8859-1", true}, {"UTF-16", false},     {"UTF-32", false},
-        {"UTF-7", false}, {"ISO-2022-JP", false}, {"IBM037", false}, {"NO-SUCH-CODE-PAGE", false},
+        {"UTF-8", true},       {"utf8", true},          {"CP1252", true},        {"SHIFT_JIS", true},
+        {"GBK", true},         {"ISO-8859-1", true},    {"JOHAB", true},         {"CP1258", true},
+        {"ISO-2022-JP", true}, {"UTF-7", true},         {"IBM037", true},        {"UTF-16", false},
+        {"UTF-32", false},     {"UCS-2", false},        {"UTF-16LE", false},     {"NO-SUCH-CODE-PAGE", false},
         {"", false},
     };
     for (const auto& [name, usable] : cases) EXPECT_EQ(dez::platform::isUsableCodePage(name), usable) << name;

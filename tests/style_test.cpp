@@ -34,13 +34,11 @@ std::string written(const Fill& fill)
     registry.add(sa);
     registry.assignIdentifiers();
     dez::platform::MemoryFile mem;
-    CM_FileBuffer out;
-    out.m_pFile = &mem;
-    registry.save(&out);
-    EXPECT_TRUE(out.flush());
-    EXPECT_EQ(out.m_nIndent, 0);
-    const std::string open = "    <Styles>\r\n";
-    const std::string close = "    </Styles>\r\n";
+    CM_FileBuffer out(mem);
+    out.element("DocRoot", [&] { registry.save(&out); });
+    out.flush();
+    const std::string open = "<DocRoot>\r\n    <Styles>\r\n";
+    const std::string close = "    </Styles>\r\n</DocRoot>\r\n";
     const std::string& all = mem.data();
     if (all.size() < open.size() + close.size()) return "bad section: " + all;
     return all.substr(open.size(), all.size() - open.size() - close.size());

@@ -23,15 +23,19 @@ class WritableTable : public CZVTable {
 public:
     using CZVTable::CZVTable;
 
+    // The element as a child of the document's root, without the root's lines.
     std::string element()
     {
         dez::platform::MemoryFile mem;
-        CM_FileBuffer out;
-        out.m_pFile = &mem;
-        save(&out);
-        EXPECT_EQ(out.m_nIndent, 0) << "save must leave the indentation as it found it";
-        EXPECT_TRUE(out.flush());
-        return mem.data();
+        CM_FileBuffer out(mem);
+        out.element("DocRoot", [&] { save(&out); });
+        out.flush();
+        const std::string open = "<DocRoot>\r\n";
+        const std::string close = "</DocRoot>\r\n";
+        const std::string& all = mem.data();
+        EXPECT_EQ(all.substr(0, open.size()), open);
+        EXPECT_EQ(all.substr(all.size() - close.size()), close);
+        return all.substr(open.size(), all.size() - open.size() - close.size());
     }
 };
 

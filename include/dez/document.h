@@ -17,6 +17,7 @@ class CZVTable;
 class CZVF_StyleAttributes;
 
 namespace dez::detail {
+class DocumentAccess;
 class StyleRegistry;
 }
 namespace dez::platform {
@@ -73,30 +74,19 @@ public:
     const char* getLastError() const;
 
 private:
-    friend class CZVTable;
+    friend class dez::detail::DocumentAccess;
 
-    // Streams the whole file into `file`; false, with m_strLastError set,
-    // when anything failed. Throws what opening the converter throws.
-    bool saveInto(dez::platform::OutputFile& file);
-    // Streams the whole file into `out`; false when anything failed.
-    bool saveDocument(CM_FileBuffer* out);
+    // Streams the whole file into `file`. The first failure throws and ends the save.
+    void saveInto(dez::platform::OutputFile& file);
+    void saveDocument(CM_FileBuffer* out);
+    // Writes the DocInfo element.
     void save_Head(CM_FileBuffer* out);
     void save_Content(CM_FileBuffer* out);
     void CreateStyleID();
 
-    void SetVersion(CString version);
-    void SetEncoding(CString encoding);
-    void SetCreated(CString created);
-    void SetLastModified(CString lastModified);
-    void AddAuthor(CString author);
-    void SetCompany(CString company);
-
     std::vector<CZVTable*> m_tables;
-    CString m_strVersion;
-    CString m_strEncoding;
     CString m_strCreated;
     CString m_strLastModified;
-    std::vector<CString> m_authors;
     CString m_strCompany;
     std::unique_ptr<dez::detail::StyleRegistry> m_styleMap;
     bool m_bShowGrid;

@@ -108,7 +108,6 @@ public:
 
 private:
     friend class CZVF;
-    friend class CZVTable;
     friend class dez::detail::StyleRegistry;
 
     // The two texts a set can hold, made only when one is set.
@@ -118,13 +117,11 @@ private:
     };
 
     static std::int64_t GetBorderKey(int position);
-    // True when some held key shares a bit with `mask` (an any-of test).
-    bool hasAttributes(std::int64_t mask) const;
     // 0x00BBGGRR to 0x00RRGGBB; the top byte is dropped.
     static int inverseColor(int color);
     // The hash contribution of the attribute held under `key`.
     std::int64_t getEntryHashCode(std::int64_t key) const;
-    // The attribute piece `horizontal="..." ` or `vertical="..." ` for a code.
+    // The value of the horizontal or vertical alignment attribute for a code.
     static CString getAlignStr(int code, bool horizontal);
     void writeFontSa(CM_FileBuffer* out);
     void writeBordersSa(CM_FileBuffer* out);
@@ -140,6 +137,7 @@ private:
     void setText(std::int64_t key, CString&& text);
     std::uint32_t value(std::int64_t key) const;  // key held, not a text key
     const CString& text(std::int64_t key) const;  // key held, a text key
+    // True when some held key shares a bit with `key`, a key or a mask of keys.
     bool holds(std::int64_t key) const { return (m_keys & static_cast<std::uint64_t>(key)) != 0; }
 
     bool m_bChanged = true;

@@ -16,6 +16,8 @@ class CZVTableRow;
 
 namespace dez::detail {
 class RowIndex;
+class TableAccess;
+struct TableSaveContext;
 }
 
 // A grid of rows and columns. Every column has a record from the moment the
@@ -70,7 +72,7 @@ protected:
     void save(CM_FileBuffer* out);
 
 private:
-    friend class CZVF;
+    friend class dez::detail::TableAccess;
 
     // A merged range, kept in the order left, top, right, bottom.
     struct MergeBlock {
@@ -80,19 +82,19 @@ private:
         int bottom;
     };
 
-    void initTable();
-    CString getCellText(int row, int column) const;
     CZVTableRow& findOrMakeRow(int row);
     // The record of `row` with a cell for every column, made or grown as needed.
     CZVTableRow& rowWithCells(int row);
     // Registers `sa` with the document and points `target` at the set to use.
     bool attachStyle(CZVF_StyleAttributes*& target, CZVF_StyleAttributes* sa);
 
+    // The Table element of a save with `context`.
+    void saveElement(CM_FileBuffer* out, const dez::detail::TableSaveContext& context);
     void save_Table(CM_FileBuffer* out);
     void save_TableHead(CM_FileBuffer* out);
     void save_TableBody(CM_FileBuffer* out);
     void save_TableRow(CM_FileBuffer* out, int row);
-    void save_Option(CM_FileBuffer* out);
+    void save_Option(CM_FileBuffer* out, bool showGrid);
 
     int m_nDefaultRowHeight = 20;
     int m_nDefaultHeadHeight = 22;

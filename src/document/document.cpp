@@ -2,6 +2,7 @@
 #include <dez/style.h>
 #include <dez/table.h>
 
+#include "document/access.h"
 #include "document/style_registry.h"
 #include "platform/code_page.h"
 #include "platform/local_time.h"
@@ -24,9 +25,10 @@ CZVF::~CZVF()
 
 void CZVF::addTable(CZVTable* table)
 {
-    if (!table || table->m_pDoc) return;
+    using dez::detail::TableAccess;
+    if (!table || TableAccess::attached(*table)) return;
     m_tables.push_back(table);
-    table->m_pDoc = this;
+    TableAccess::attach(*table, *this);
 }
 
 void CZVF::setZVTShowGrid(bool show)
@@ -65,9 +67,18 @@ void CZVF::save_Styles(CM_FileBuffer* out)
     if (out) m_styleMap->save(out);
 }
 
-void CZVF::SetVersion(CString version) { m_strVersion = std::move(version); }
-void CZVF::SetEncoding(CString encoding) { m_strEncoding = std::move(encoding); }
-void CZVF::SetCreated(CString created) { m_strCreated = std::move(created); }
-void CZVF::SetLastModified(CString lastModified) { m_strLastModified = std::move(lastModified); }
-void CZVF::AddAuthor(CString author) { m_authors.push_back(std::move(author)); }
-void CZVF::SetCompany(CString company) { m_strCompany = std::move(company); }
+namespace dez::detail {
+
+StyleRegistry::Result DocumentAccess::registerStyle(CZVF& document, CZVF_StyleAttributes* sa)
+{
+    return document.m_styleMap->add(sa);
+}
+
+TableSaveContext DocumentAccess::saveContext(const CZVF* document)
+{
+    TableSaveContext context;
+    if (document) context.showGrid = document->m_bShowGrid;
+    return context;
+}
+
+}  // namespace dez::detail

@@ -8,15 +8,13 @@ namespace dez::format {
 // belong to anyone else; readers match the URIs, they never fetch them.
 #define DEZ_NAMESPACE_BASE "http://dez.invalid"
 inline constexpr char kCommonNamespace[] = DEZ_NAMESPACE_BASE "/Common";
-inline constexpr char kFormNamespace[] = DEZ_NAMESPACE_BASE "/Form";
 inline constexpr char kTableNamespace[] = DEZ_NAMESPACE_BASE "/Table";
-inline constexpr char kSchemaInstanceNamespace[] = "http://www.w3.org/2001/XMLSchema-instance";
 
 inline constexpr char kDeclaration[] = "<?xml version=\"1.0\"?>";
 inline constexpr char kDocRootStart[] =
     "<DocRoot xmlns:c=\"" DEZ_NAMESPACE_BASE "/Common\" xmlns:f=\"" DEZ_NAMESPACE_BASE
     "/Form\" xmlns:t=\"" DEZ_NAMESPACE_BASE "/Table\" "
-    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"  version=\"\">";
+    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"  version=\"\">";  // two spaces, as files have always had
 #undef DEZ_NAMESPACE_BASE
 
 }  // namespace dez::format

@@ -1,6 +1,7 @@
 #include <dez/document.h>
 #include <dez/table.h>
 
+#include "document/access.h"
 #include "document/format.h"
 #include "output/file_buffer.h"
 #include "platform/code_page.h"
@@ -10,22 +11,6 @@
 #include <functional>
 #include <new>
 #include <string>
-
-using dez::output::XmlContext;
-
-namespace {
-
-// One DocInfo line: <tag>text</tag> with the text escaped.
-void writeInfoLine(CM_FileBuffer* out, const char* open, const CString& text, const char* close)
-{
-    out->beginLine();
-    out->append(open);
-    out->appendEscaped(text.view(), XmlContext::Content);
-    out->append(close);
-    out->endLine();
-}
-
-}  // namespace
 
 namespace {
 
@@ -90,7 +75,7 @@ bool CZVF::SaveAsDEZ(const char* path)
     return guarded(m_strLastError, name, [&] {
         dez::platform::SafeFile file;
         file.open(target);
-        if (!saveInto(file)) return false;
+        saveInto(file);
         file.commit();
         return true;
     });
@@ -106,7 +91,7 @@ bool CZVF::saveToString(std::string& out)
         };
         const SinkFile::Sink sink = append;
         SinkFile file(sink);
-        if (!saveInto(file)) return false;
+        saveInto(file);
         out.swap(bytes);
         return true;
     });
@@ -120,52 +105,43 @@ bool CZVF::saveTo(const std::function<bool(const char* data, std::size_t size)>&
             return false;
         }
         SinkFile file(sink);
-        return saveInto(file);
+        saveInto(file);
+        return true;
     });
 }
 
-bool CZVF::saveInto(dez::platform::OutputFile& file)
+void CZVF::saveInto(dez::platform::OutputFile& file)
 {
     const std::string codePage =
         m_strCodePage.IsEmpty() ? dez::platform::defaultCodePage() : m_strCodePage.str();
-    CM_FileBuffer out(codePage);
-    out.m_bLiteralText = m_bLiteralText;
-    out.m_pFile = &file;
-    if (!saveDocument(&out)) {
-        m_strLastError = out.lastError();
-        return false;
-    }
-    return true;
+    CM_FileBuffer out(file, codePage, m_bLiteralText);
+    saveDocument(&out);
 }
 
-// Streams the whole file in its final order; the caller commits it.
-bool CZVF::saveDocument(CM_FileBuffer* out)
+// Streams the whole file in its final order.
+void CZVF::saveDocument(CM_FileBuffer* out)
 {
     CreateStyleID();
-    save_Head(out);
-    save_Styles(out);
-    save_Content(out);
-    out->writeLine("</DocRoot>");
-    return out->flush();
+    out->writeLine(dez::format::kDeclaration);
+    out->elementWithStartLine(dez::format::kDocRootStart, "DocRoot", [&] {
+        save_Head(out);
+        save_Styles(out);
+        save_Content(out);
+    });
+    out->flush();
 }
 
 void CZVF::save_Head(CM_FileBuffer* out)
 {
-    out->writeLine(dez::format::kDeclaration);
-    out->writeLine(dez::format::kDocRootStart);
-    out->m_nIndent += 4;
-    out->writeLine("<DocInfo>");
-    out->m_nIndent += 4;
-    writeInfoLine(out, "<c:Created>", m_strCreated, "</c:Created>");
-    writeInfoLine(out, "<c:Company>", m_strCompany, "</c:Company>");
-    writeInfoLine(out, "<c:LastModified>", m_strLastModified, "</c:LastModified>");
-    out->m_nIndent -= 4;
-    out->writeLine("</DocInfo>");
-    out->m_nIndent -= 4;
+    out->element("DocInfo", [&] {
+        out->textElement("c:Created", m_strCreated.view());
+        out->textElement("c:Company", m_strCompany.view());
+        out->textElement("c:LastModified", m_strLastModified.view());
+    });
 }
 
 void CZVF::save_Content(CM_FileBuffer* out)
 {
-    const std::size_t count = m_tables.size();
-    for (std::size_t i = 0; i < count; ++i) m_tables[i]->save(out);
+    const auto context = dez::detail::DocumentAccess::saveContext(this);
+    for (CZVTable* table : m_tables) dez::detail::TableAccess::save(*table, out, context);
 }

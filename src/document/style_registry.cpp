@@ -111,15 +111,16 @@ void StyleRegistry::assignIdentifiers()
     }
 }
 
+std::string_view StyleRegistry::idOf(const CZVF_StyleAttributes& style)
+{
+    return style.m_strStyleID.view();
+}
+
 void StyleRegistry::save(CM_FileBuffer* out) const
 {
-    out->m_nIndent += 4;
-    out->writeLine("<Styles>");
-    out->m_nIndent += 4;
-    for (CZVF_StyleAttributes* style : walk()) style->save(out);
-    out->m_nIndent -= 4;
-    out->writeLine("</Styles>");
-    out->m_nIndent -= 4;
+    out->element("Styles", [&] {
+        for (CZVF_StyleAttributes* style : walk()) style->save(out);
+    });
 }
 
 }  // namespace dez::detail

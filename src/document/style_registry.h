@@ -3,6 +3,7 @@
 #define DEZ_DOCUMENT_STYLE_REGISTRY_H
 
 #include <cstdint>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -41,6 +42,9 @@ public:
 
     // Writes the Styles section.
     void save(CM_FileBuffer* out) const;
+
+    // The identifier assignIdentifiers gave `style`.
+    static std::string_view idOf(const CZVF_StyleAttributes& style);
 
     std::size_t size() const { return m_entries.size(); }
 

@@ -8,7 +8,7 @@
 namespace dez::output {
 namespace {
 
-// Bytes that may need attention, per context: 1 in content, 2 in attributes only.
+// Bytes of UTF-8 that may need attention, per context: 1 in content, 2 in attributes only.
 constexpr std::array<std::uint8_t, 256> makeSpecials()
 {
     std::array<std::uint8_t, 256> table{};
@@ -20,6 +20,7 @@ constexpr std::array<std::uint8_t, 256> makeSpecials()
     table['<'] = 1;
     table['>'] = 1;
     table['&'] = 1;
+    table[0xEF] = 1;  // may start U+FFFE or U+FFFF
     return table;
 }
 constexpr std::array<std::uint8_t, 256> kSpecials = makeSpecials();
@@ -93,7 +94,7 @@ std::size_t plainPrefix(std::string_view text, XmlContext context)
             std::uint64_t word;
             std::memcpy(&word, data + i, 8);
             std::uint64_t hits = bytesBelow(word, 0x20) | bytesEqual(word, '<') | bytesEqual(word, '>')
-                                 | bytesEqual(word, '&');
+                                 | bytesEqual(word, '&') | bytesEqual(word, 0xEF);
             if (attribute) hits |= bytesEqual(word, '"');
             if (hits) break;
         }
@@ -110,7 +111,6 @@ Escape escapeAt(std::string_view text, std::size_t at, XmlContext context, bool 
 {
     const bool attribute = context == XmlContext::Attribute;
     switch (text[at]) {
-    case '\0': return {{}, 0};
     case '<': return {"&lt;", 1};
     case '>':
         if (at >= 2 && text[at - 1] == ']' && text[at - 2] == ']') return {"&gt;", 1};
@@ -124,7 +124,13 @@ Escape escapeAt(std::string_view text, std::size_t at, XmlContext context, bool 
     case '\t': return {attribute ? "&#9;" : "\t", 1};
     case '\n': return {attribute ? "&#10;" : "\n", 1};
     case '\r': return {attribute ? "&#13;" : "\r", 1};
-    default: return {"&#xFFFD;", 1};  // a control byte XML cannot carry
+    case '\xEF':
+        // U+FFFE and U+FFFF are no XML characters; anything else starting with
+        // this byte passes unchanged.
+        if (at + 2 < text.size() && text[at + 1] == '\xBF' && (text[at + 2] == '\xBE' || text[at + 2] == '\xBF'))
+            return {"\xEF\xBF\xBD", 3};
+        return {text.substr(at, 1), 1};
+    default: return {"&#xFFFD;", 1};  // a control character XML cannot carry, NUL included
     }
 }
 

@@ -1,4 +1,4 @@
-// XML escaping of host texts, shared by every element writer.
+// XML escaping of UTF-8 texts, shared by every element writer.
 #ifndef DEZ_OUTPUT_ESCAPE_H
 #define DEZ_OUTPUT_ESCAPE_H
 
@@ -15,16 +15,17 @@ enum class XmlContext {
     Attribute,  // inside a double-quoted attribute value
 };
 
-// Appends `text` to `out` so that it is well-formed in `context` and reads
-// back as written. Text that is already valid passes unchanged:
+// Appends `text`, well-formed UTF-8 (what the decoder gives), to `out` so
+// that it is well-formed in `context` and reads back as written. Text that is
+// already valid passes unchanged:
 // - "<" becomes "&lt;"; ">" becomes "&gt;" only where it ends "]]>";
 // - "&" becomes "&amp;" unless it starts a well-formed reference (a
 //   predefined entity, or a character reference to a character XML allows);
 // - in attributes also '"' and TAB, LF, CR become references;
-// - control bytes XML cannot carry become "&#xFFFD;".
-// The text ends at its first NUL byte, as a C string would. With `literal`
-// every "&" becomes "&amp;", so a text that looks like a reference reads
-// back as typed.
+// - control characters XML cannot carry (NUL included) become "&#xFFFD;",
+//   and U+FFFE and U+FFFF become U+FFFD.
+// With `literal` every "&" becomes "&amp;", so a text that looks like a
+// reference reads back as typed.
 void appendEscaped(std::string& out, std::string_view text, XmlContext context, bool literal = false);
 
 // Returns `text` escaped for `context`.
@@ -34,8 +35,7 @@ std::string escaped(std::string_view text, XmlContext context, bool literal = fa
 std::size_t plainPrefix(std::string_view text, XmlContext context);
 
 // Replacement for the byte at text[at], which plainPrefix stopped at, and how
-// many bytes of `text` it stands for. An empty replacement with `consumed` 0
-// means the text ends there (a NUL byte).
+// many bytes of `text` it stands for (at least one).
 struct Escape {
     std::string_view replacement;
     std::size_t consumed;
@@ -54,7 +54,6 @@ void escapeInto(std::string_view text, XmlContext context, bool literal, Append&
         i += run;
         if (i == text.size()) return;
         const Escape escape = escapeAt(text, i, context, literal);
-        if (escape.consumed == 0) return;
         append(escape.replacement.data(), escape.replacement.size());
         i += escape.consumed;
     }

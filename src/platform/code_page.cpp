@@ -1,5 +1,6 @@
 #include "platform/code_page.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -65,21 +66,22 @@ Step classify(const unsigned char* p, const unsigned char* end, std::size_t& len
         }
     }
     length = need + 1;
-    // U+FFFE and U+FFFF are not XML characters.
-    if (lead == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF)) return Step::Invalid;
     return Step::Valid;
 }
 
-// Length of the leading run of `text` that is plain ASCII, eight bytes at a time.
+// Length of the leading run of `text` that is ASCII without NUL, eight bytes at a time.
 std::size_t asciiPrefix(const unsigned char* p, std::size_t size)
 {
+    constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
     std::size_t i = 0;
     for (; i + 8 <= size; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, p + i, 8);
-        if (word & 0x8080808080808080ull) break;
+        // A byte with its high bit set, or a zero byte, ends the run.
+        if ((word | ((word - kEveryByte) & ~word)) & kHighBits) break;
     }
-    while (i < size && p[i] < 0x80) ++i;
+    while (i < size && p[i] != 0 && p[i] < 0x80) ++i;
     return i;
 }
 
@@ -94,30 +96,14 @@ bool isUsableCodePage(const char* name)
 {
     if (!name || !*name) return false;
     if (isUtf8Name(name)) return true;
+    // Every character of these takes two or four bytes, so texts hold NUL bytes.
     const std::string upper = normalized(name);
-    for (const char* family : {"UTF16", "UTF32", "UCS2", "UCS4", "UTF7", "2022", "EBCDIC"})
+    for (const char* family : {"UTF16", "UTF32", "UCS2", "UCS4", "UNICODE"})
         if (upper.find(family) != std::string::npos) return false;
-
     const iconv_t cd = ::iconv_open("UTF-8", name);
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    // Escaping and markup work on ASCII bytes, so each of them must mean itself.
-    // Backslash and tilde are left out: Shift_JIS reads them as yen and
-    // overline, and no markup uses them.
-    char ascii[125];
-    std::size_t count = 0;
-    for (int c = 1; c < 128; ++c)
-        if (c != '\\' && c != '~') ascii[count++] = static_cast<char>(c);
-    char converted[512];
-    char* in = ascii;
-    std::size_t inLeft = sizeof ascii;
-    char* out = converted;
-    std::size_t outLeft = sizeof converted;
-    const std::size_t rc = ::iconv(cd, &in, &inLeft, &out, &outLeft);
-    const bool same = rc != static_cast<std::size_t>(-1) && inLeft == 0
-                      && static_cast<std::size_t>(out - converted) == sizeof ascii
-                      && std::memcmp(ascii, converted, sizeof ascii) == 0;
     ::iconv_close(cd);
-    return same;
+    return true;
 }
 
 std::string defaultCodePage()
@@ -130,61 +116,37 @@ std::string defaultCodePage()
     return codeset;
 }
 
-std::string_view sanitizeUtf8(std::string_view text, std::string& pending, std::string& out)
+std::string_view validUtf8(std::string_view text, std::string& out)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
     std::size_t i = 0;
-
-    if (pending.empty()) {
-        // Fast path: find the first byte that needs attention.
-        while (true) {
-            i += asciiPrefix(p + i, text.size() - i);
-            if (i == text.size()) return text;
-            std::size_t length = 0;
-            if (classify(p + i, end, length) != Step::Valid) break;
-            i += length;
-        }
-        out.assign(text.data(), i);
-    } else {
-        out.clear();
-        // Join the held beginning with the first bytes of this piece.
-        unsigned char joined[8];
-        const std::size_t held = pending.size();
-        const std::size_t take = std::min<std::size_t>(text.size(), 4);
-        std::memcpy(joined, pending.data(), held);
-        std::memcpy(joined + held, p, take);
+    // Fast path: find the first byte that needs attention.
+    while (true) {
+        i += asciiPrefix(p + i, text.size() - i);
+        if (i == text.size()) return text;
+        if (p[i] == 0) return text.substr(0, i);
         std::size_t length = 0;
-        const Step step = classify(joined, joined + held + take, length);
-        if (step == Step::Incomplete) {
-            pending.assign(reinterpret_cast<const char*>(joined), held + take);
-            return {};
-        }
-        if (step == Step::Valid)
-            out.append(reinterpret_cast<const char*>(joined), length);
-        else
-            out.append(kReplacement, 3);
-        pending.clear();
-        i = length - held;  // the held bytes are a valid beginning, so length >= held
+        if (classify(p + i, end, length) != Step::Valid) break;
+        i += length;
     }
-
+    out.assign(text.data(), i);
     while (i < text.size()) {
         const std::size_t run = asciiPrefix(p + i, text.size() - i);
         out.append(text.data() + i, run);
         i += run;
-        if (i == text.size()) break;
+        if (i == text.size() || p[i] == 0) break;
         std::size_t length = 0;
-        switch (classify(p + i, end, length)) {
-        case Step::Valid: out.append(text.data() + i, length); break;
-        case Step::Invalid: out.append(kReplacement, 3); break;
-        case Step::Incomplete: pending.assign(text.data() + i, length); break;
-        }
+        if (classify(p + i, end, length) == Step::Valid)
+            out.append(text.data() + i, length);
+        else
+            out.append(kReplacement, 3);  // an invalid or cut-off sequence
         i += length;
     }
     return out;
 }
 
-Utf8Encoder::Utf8Encoder(const std::string& codePage)
+TextDecoder::TextDecoder(const std::string& codePage)
 {
     if (codePage.empty() || isUtf8Name(codePage)) return;
     const iconv_t cd = ::iconv_open("UTF-8", codePage.c_str());
@@ -193,62 +155,53 @@ Utf8Encoder::Utf8Encoder(const std::string& codePage)
     m_iconv = cd;
 }
 
-Utf8Encoder::~Utf8Encoder()
+TextDecoder::~TextDecoder()
 {
     if (m_iconv) ::iconv_close(static_cast<iconv_t>(m_iconv));
 }
 
-std::string_view Utf8Encoder::convert(const char* data, std::size_t size)
+std::string_view TextDecoder::decode(std::string_view text)
 {
-    if (!m_iconv) return sanitizeUtf8({data, size}, m_pending, m_out);
-    return convertWithIconv(data, size);
+    if (!m_iconv) return validUtf8(text, m_out);
+    return decodeWithIconv(text.substr(0, std::min(text.size(), text.find('\0'))));
 }
 
-std::string_view Utf8Encoder::convertWithIconv(const char* data, std::size_t size)
+std::string_view TextDecoder::decodeWithIconv(std::string_view text)
 {
     const auto cd = static_cast<iconv_t>(m_iconv);
-    if (!m_pending.empty()) {
-        m_scratch = m_pending;
-        m_scratch.append(data, size);
-        m_pending.clear();
-        data = m_scratch.data();
-        size = m_scratch.size();
-    }
-    std::string converted(size * 3 + 16, '\0');
-    char* in = const_cast<char*>(data);
-    std::size_t inLeft = size;
+    ::iconv(cd, nullptr, nullptr, nullptr, nullptr);  // the initial shift state
+    m_out.resize(text.size() * 3 + 16);
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
     std::size_t produced = 0;
-    while (inLeft > 0) {
-        char* out = converted.data() + produced;
-        std::size_t outLeft = converted.size() - produced;
-        const std::size_t rc = ::iconv(cd, &in, &inLeft, &out, &outLeft);
-        produced = converted.size() - outLeft;
-        if (rc != static_cast<std::size_t>(-1)) break;
-        if (errno == E2BIG) {
-            converted.resize(converted.size() * 2);
-        } else if (errno == EILSEQ) {
-            if (converted.size() - produced < 3) converted.resize(converted.size() * 2);
-            std::memcpy(converted.data() + produced, kReplacement, 3);
-            produced += 3;
-            ++in;
-            --inLeft;
-        } else {  // EINVAL: the piece ends inside a character
-            m_pending.assign(in, inLeft);
-            break;
+    while (true) {
+        char* out = m_out.data() + produced;
+        std::size_t outLeft = m_out.size() - produced;
+        // With the text used up, one more call hands out what the converter
+        // holds back (a base letter waiting for a combining mark, a shift back).
+        const bool draining = inLeft == 0;
+        const std::size_t rc = draining ? ::iconv(cd, nullptr, nullptr, &out, &outLeft)
+                                        : ::iconv(cd, &in, &inLeft, &out, &outLeft);
+        produced = m_out.size() - outLeft;
+        if (rc != static_cast<std::size_t>(-1)) {
+            if (draining) break;
+            continue;
         }
+        if (errno == E2BIG) {
+            m_out.resize(m_out.size() * 2);
+            continue;
+        }
+        if (draining) break;
+        // EILSEQ, a byte the code page cannot read, or EINVAL, a character cut
+        // off by the end of the text: U+FFFD stands for the one byte.
+        if (m_out.size() - produced < 3) m_out.resize(m_out.size() * 2);
+        std::memcpy(m_out.data() + produced, kReplacement, 3);
+        produced += 3;
+        ++in;
+        --inLeft;
     }
-    converted.resize(produced);
-    std::string noPending;
-    const std::string_view clean = sanitizeUtf8(converted, noPending, m_out);
-    if (clean.data() == converted.data()) m_out = std::move(converted);
+    m_out.resize(produced);
     return m_out;
-}
-
-std::string_view Utf8Encoder::finish()
-{
-    if (m_pending.empty()) return {};
-    m_pending.clear();
-    return {kReplacement, 3};
 }
 
 }  // namespace dez::platform

@@ -8,8 +8,8 @@
 
 namespace dez::platform {
 
-// True when `name` names a code page we can convert from and in which the
-// ASCII bytes stand for themselves without shift states.
+// True when `name` names a code page we can convert from in which no text
+// holds a NUL byte (host texts are C strings, so UTF-16 and UTF-32 are out).
 bool isUsableCodePage(const char* name);
 
 // The codeset of the current LC_CTYPE locale; "UTF-8" for the C/POSIX locale.
@@ -18,36 +18,35 @@ std::string defaultCodePage();
 // True for the spellings of UTF-8 ("UTF-8", "utf8", ...).
 bool isUtf8Name(std::string_view name);
 
-// Turns a stream of code-page bytes into valid XML-safe UTF-8, one piece at a
-// time. A character split between two pieces is joined; bytes that are not
-// valid in the code page, and U+FFFE, U+FFFF and surrogates, become U+FFFD.
-class Utf8Encoder {
+// Decodes host texts from one code page to UTF-8, each text on its own: a
+// text ends at its first NUL byte, starts in the code page's initial shift
+// state and leaves nothing behind for the next one. Bytes the code page
+// cannot read, and UTF-8 sequences that are ill-formed (surrogates included),
+// become U+FFFD. The result is well-formed UTF-8 but may hold any character,
+// control characters and U+FFFE included: making it fit for XML is the
+// escaper's job, not the decoder's.
+class TextDecoder {
 public:
     // Throws std::runtime_error for a code page iconv cannot open.
-    explicit Utf8Encoder(const std::string& codePage);
-    ~Utf8Encoder();
-    Utf8Encoder(const Utf8Encoder&) = delete;
-    Utf8Encoder& operator=(const Utf8Encoder&) = delete;
+    explicit TextDecoder(const std::string& codePage);
+    ~TextDecoder();
+    TextDecoder(const TextDecoder&) = delete;
+    TextDecoder& operator=(const TextDecoder&) = delete;
 
-    // UTF-8 for `size` more bytes. The view is valid until the next call and
-    // may point into `data` itself when nothing had to change.
-    std::string_view convert(const char* data, std::size_t size);
-    // UTF-8 for what an unfinished character left at the end of the text.
-    std::string_view finish();
+    // UTF-8 for `text`. The view is valid until the next call and points
+    // into `text` itself when nothing had to change.
+    std::string_view decode(std::string_view text);
 
 private:
-    std::string_view convertWithIconv(const char* data, std::size_t size);
+    std::string_view decodeWithIconv(std::string_view text);
 
     void* m_iconv = nullptr;  // iconv_t, null for UTF-8 input
-    std::string m_pending;    // start of a character whose rest has not come yet
     std::string m_out;
-    std::string m_scratch;
 };
 
-// Makes `text` valid UTF-8 (see Utf8Encoder), using `out` as storage; the tail of an
-// unfinished character is kept in `pending` for the next call.
-// Returns a view of the result: of `text` itself when it needed no change.
-std::string_view sanitizeUtf8(std::string_view text, std::string& pending, std::string& out);
+// Makes `text` (up to its first NUL) well-formed UTF-8, using `out` as
+// storage. Returns a view of the result: of `text` itself when it needed no change.
+std::string_view validUtf8(std::string_view text, std::string& out);
 
 }  // namespace dez::platform
 

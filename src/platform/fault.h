@@ -7,6 +7,8 @@ namespace dez::platform {
 // The file operations of a save, in the order a save performs them.
 enum class FileOp { Create, Write, Sync, Attributes, Link, Close, Rename, DirectorySync };
 
+#ifdef DEZ_FAULT_SEAM  // test builds only
+
 // Counts one file operation. Returns an errno value to fail it with, or 0 to
 // let it run. Without an armed fault this is one relaxed atomic increment.
 int faultFor(FileOp op);
@@ -21,6 +23,14 @@ long fileOpsCounted();
 // systems that cannot make an unnamed file.
 void forceNamedFiles(bool on);
 bool namedFilesForced();
+
+#else
+
+// The shipped library: no operation fails on purpose, and asking costs nothing.
+inline int faultFor(FileOp) { return 0; }
+inline bool namedFilesForced() { return false; }
+
+#endif
 
 }  // namespace dez::platform
 

@@ -96,11 +96,6 @@ std::int64_t CZVF_StyleAttributes::GetBorderKey(int position)
     return position >= 0 && position <= 5 ? std::int64_t{0xF00} << (4 * position) : 0;
 }
 
-bool CZVF_StyleAttributes::hasAttributes(std::int64_t mask) const
-{
-    return (m_keys & static_cast<std::uint64_t>(mask)) != 0;
-}
-
 int CZVF_StyleAttributes::inverseColor(int color)
 {
     const auto c = static_cast<std::uint32_t>(color);

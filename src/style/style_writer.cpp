@@ -4,34 +4,30 @@
 
 #include <string>
 
-using dez::output::XmlContext;
 using namespace dez::style;
+using Tag = CM_FileBuffer::Tag;
 
 namespace {
 
-// Attribute pieces: `name="value" `; `open` is the name with `="`.
-void intPiece(CM_FileBuffer* out, std::string_view open, std::uint32_t value)
+// An attribute holding a key's 32-bit value as the signed number it was given.
+void intAttribute(Tag& tag, std::string_view name, std::uint32_t value)
 {
-    out->append(open);
-    out->appendInt(static_cast<std::int32_t>(value));
-    out->append("\" ", 2);
+    tag.attribute(name, static_cast<long long>(static_cast<std::int32_t>(value)));
 }
 
-void boolPiece(CM_FileBuffer* out, std::string_view open, std::uint32_t value)
+void boolAttribute(Tag& tag, std::string_view name, std::uint32_t value)
 {
-    out->append(open);
-    out->append(value != 0 ? std::string_view("true\" ") : std::string_view("false\" "));
+    tag.attribute(name, value != 0);
 }
 
 // "#rrggbb" from an already inverted colour.
-void colourPiece(CM_FileBuffer* out, std::string_view open, int rgb)
+void colourAttribute(Tag& tag, std::string_view name, int rgb)
 {
     static constexpr char kHex[] = "0123456789abcdef";
-    char text[9] = {'#', 0, 0, 0, 0, 0, 0, '"', ' '};
+    char text[7] = {'#'};
     const auto value = static_cast<std::uint32_t>(rgb);
     for (int i = 0; i < 6; ++i) text[1 + i] = kHex[(value >> (20 - 4 * i)) & 0xF];
-    out->append(open);
-    out->append(text, sizeof text);
+    tag.attribute(name, std::string_view(text, sizeof text));
 }
 
 constexpr const char* kBorderWords[6] = {"top", "left", "bottom", "right", "diagonalleft", "diagonalright"};
@@ -40,129 +36,94 @@ constexpr const char* kBorderWords[6] = {"top", "left", "bottom", "right", "diag
 
 void CZVF_StyleAttributes::save(CM_FileBuffer* out)
 {
-    out->beginLine();
-    out->append("<c:Style id=\"");
-    out->append(m_strStyleID.view());
+    const auto id = [this](Tag& tag) { tag.attribute("id", m_strStyleID.view()); };
     if (m_keys == 0 && !m_keyZero) {
-        out->append("\" />");
-        out->endLine();
+        out->emptyElement("c:Style", id);
         return;
     }
-    out->append("\">");
-    out->endLine();
-    out->m_nIndent += 4;
-    writeFontSa(out);
-    writeBordersSa(out);
-    writeInteriorSa(out);
-    writeAlignSa(out);
-    writeProtectSa(out);
-    if (holds(NUMBER_FORMAT)) {
-        out->beginLine();
-        out->append("<c:NumberFormat>");
-        out->appendEscaped(text(NUMBER_FORMAT).view(), XmlContext::Content);
-        out->append("</c:NumberFormat>");
-        out->endLine();
-    }
-    out->m_nIndent -= 4;
-    out->writeLine("</c:Style>");
+    out->element("c:Style", id, [&] {
+        writeFontSa(out);
+        writeBordersSa(out);
+        writeInteriorSa(out);
+        writeAlignSa(out);
+        writeProtectSa(out);
+        if (holds(NUMBER_FORMAT)) out->textElement("c:NumberFormat", text(NUMBER_FORMAT).view());
+    });
 }
 
 void CZVF_StyleAttributes::writeFontSa(CM_FileBuffer* out)
 {
-    if (!hasAttributes(kFontMask)) return;
-    out->beginLine();
-    out->append("<c:Font ");
-    if (holds(FONT_NAME)) {
-        out->append("fontName=\"");
-        out->appendEscaped(text(FONT_NAME).view(), XmlContext::Attribute);
-        out->append("\" ");
-    }
-    if (holds(FONT_SIZE)) intPiece(out, "size=\"", value(FONT_SIZE));
-    if (holds(FONT_COLOR)) colourPiece(out, "color=\"", inverseColor(static_cast<int>(value(FONT_COLOR))));
-    if (holds(FONT_BOLD)) boolPiece(out, "bold=\"", value(FONT_BOLD));
-    if (holds(FONT_WEIGHT)) intPiece(out, "weight=\"", value(FONT_WEIGHT));
-    if (holds(FONT_ITALIC)) boolPiece(out, "italic=\"", value(FONT_ITALIC));
-    if (holds(FONT_UNDERLINE)) boolPiece(out, "underline=\"", value(FONT_UNDERLINE));
-    if (holds(FONT_STRIKETHROUGH)) boolPiece(out, "strikethrough=\"", value(FONT_STRIKETHROUGH));
-    out->append("/>");
-    out->endLine();
+    if (!holds(kFontMask)) return;
+    out->emptyElement("c:Font", [this](Tag& tag) {
+        if (holds(FONT_NAME)) tag.textAttribute("fontName", text(FONT_NAME).view());
+        if (holds(FONT_SIZE)) intAttribute(tag, "size", value(FONT_SIZE));
+        if (holds(FONT_COLOR)) colourAttribute(tag, "color", inverseColor(static_cast<int>(value(FONT_COLOR))));
+        if (holds(FONT_BOLD)) boolAttribute(tag, "bold", value(FONT_BOLD));
+        if (holds(FONT_ITALIC)) boolAttribute(tag, "italic", value(FONT_ITALIC));
+        if (holds(FONT_UNDERLINE)) boolAttribute(tag, "underline", value(FONT_UNDERLINE));
+        if (holds(FONT_STRIKETHROUGH)) boolAttribute(tag, "strikethrough", value(FONT_STRIKETHROUGH));
+    });
 }
 
 void CZVF_StyleAttributes::writeBordersSa(CM_FileBuffer* out)
 {
-    if (!hasAttributes(kBordersMask)) return;
-    out->writeLine("<c:Borders>");
-    out->m_nIndent += 4;
-    for (int position = 0; position < 6; ++position) {
-        if (!hasAttributes(GetBorderKey(position))) continue;
-        const std::int64_t width = BORDER_TOP_WIDTH << (4 * position);
-        const std::int64_t style = BORDER_TOP_STYLE << (4 * position);
-        const std::int64_t color = BORDER_TOP_COLOR << (4 * position);
-        out->beginLine();
-        out->append("<c:Border position=\"");
-        out->append(kBorderWords[position]);
-        out->append("\" ", 2);
-        if (holds(width)) intPiece(out, "width=\"", value(width));
-        if (holds(color)) colourPiece(out, "color=\"", inverseColor(static_cast<int>(value(color))));
-        if (holds(style)) intPiece(out, "lineStyle=\"", value(style));
-        out->append("/>");
-        out->endLine();
-    }
-    out->m_nIndent -= 4;
-    out->writeLine("</c:Borders>");
+    if (!holds(kBordersMask)) return;
+    out->element("c:Borders", [&] {
+        for (int position = 0; position < 6; ++position) {
+            if (!holds(GetBorderKey(position))) continue;
+            const std::int64_t width = BORDER_TOP_WIDTH << (4 * position);
+            const std::int64_t style = BORDER_TOP_STYLE << (4 * position);
+            const std::int64_t color = BORDER_TOP_COLOR << (4 * position);
+            out->emptyElement("c:Border", [&](Tag& tag) {
+                tag.attribute("position", kBorderWords[position]);
+                if (holds(width)) intAttribute(tag, "width", value(width));
+                if (holds(color)) colourAttribute(tag, "color", inverseColor(static_cast<int>(value(color))));
+                if (holds(style)) intAttribute(tag, "lineStyle", value(style));
+            });
+        }
+    });
 }
 
 void CZVF_StyleAttributes::writeInteriorSa(CM_FileBuffer* out)
 {
-    if (!hasAttributes(kInteriorMask)) return;
-    out->beginLine();
-    out->append("<c:Interior ");
-    if (holds(BACKGROUP_COLOR))
-        colourPiece(out, "color=\"", inverseColor(static_cast<int>(value(BACKGROUP_COLOR))));
-    if (holds(PATTERN_INTERIOR)) intPiece(out, "pattern=\"", value(PATTERN_INTERIOR));
-    if (holds(PATTERN_COLOR))
-        colourPiece(out, "patternColor=\"", inverseColor(static_cast<int>(value(PATTERN_COLOR))));
-    out->append("/>");
-    out->endLine();
+    if (!holds(kInteriorMask)) return;
+    out->emptyElement("c:Interior", [this](Tag& tag) {
+        if (holds(BACKGROUP_COLOR))
+            colourAttribute(tag, "color", inverseColor(static_cast<int>(value(BACKGROUP_COLOR))));
+        if (holds(PATTERN_INTERIOR)) intAttribute(tag, "pattern", value(PATTERN_INTERIOR));
+        if (holds(PATTERN_COLOR))
+            colourAttribute(tag, "patternColor", inverseColor(static_cast<int>(value(PATTERN_COLOR))));
+    });
 }
 
 CString CZVF_StyleAttributes::getAlignStr(int code, bool horizontal)
 {
     static constexpr const char* kWords[2][3] = {{"top", "middle", "bottom"}, {"left", "center", "right"}};
-    CString piece(horizontal ? "horizontal=\"" : "vertical=\"");
-    if (code >= 0 && code <= 2)
-        piece += kWords[horizontal ? 1 : 0][code];
-    else
-        piece += CString(std::to_string(code));  // no word: the number itself
-    piece += "\" ";
-    return piece;
+    if (code >= 0 && code <= 2) return CString(kWords[horizontal ? 1 : 0][code]);
+    return CString(std::to_string(code));  // no word: the number itself
 }
 
 void CZVF_StyleAttributes::writeAlignSa(CM_FileBuffer* out)
 {
-    if (!hasAttributes(kAlignmentMask)) return;
-    out->beginLine();
-    out->append("<c:Alignment ");
-    if (holds(HORIZONTAL_ALIGN))
-        out->append(getAlignStr(static_cast<int>(value(HORIZONTAL_ALIGN)), true).view());
-    if (holds(VERTICAL_ALIGN))
-        out->append(getAlignStr(static_cast<int>(value(VERTICAL_ALIGN)), false).view());
-    if (holds(WRAP_TEXT)) boolPiece(out, "wrapText=\"", value(WRAP_TEXT));
-    if (holds(ROTATION)) intPiece(out, "rotate=\"", value(ROTATION));
-    if (holds(LINE_SPACING)) intPiece(out, "lineSpace=\"", value(LINE_SPACING));
-    if (holds(SHRINK_TEXT)) boolPiece(out, "shrink=\"", value(SHRINK_TEXT));
-    if (holds(AUTO_CLIP)) boolPiece(out, "clip=\"", value(AUTO_CLIP));
-    out->append("/>");
-    out->endLine();
+    if (!holds(kAlignmentMask)) return;
+    out->emptyElement("c:Alignment", [this](Tag& tag) {
+        if (holds(HORIZONTAL_ALIGN))
+            tag.attribute("horizontal", getAlignStr(static_cast<int>(value(HORIZONTAL_ALIGN)), true).view());
+        if (holds(VERTICAL_ALIGN))
+            tag.attribute("vertical", getAlignStr(static_cast<int>(value(VERTICAL_ALIGN)), false).view());
+        if (holds(WRAP_TEXT)) boolAttribute(tag, "wrapText", value(WRAP_TEXT));
+        if (holds(ROTATION)) intAttribute(tag, "rotate", value(ROTATION));
+        if (holds(LINE_SPACING)) intAttribute(tag, "lineSpace", value(LINE_SPACING));
+        if (holds(SHRINK_TEXT)) boolAttribute(tag, "shrink", value(SHRINK_TEXT));
+        if (holds(AUTO_CLIP)) boolAttribute(tag, "clip", value(AUTO_CLIP));
+    });
 }
 
 void CZVF_StyleAttributes::writeProtectSa(CM_FileBuffer* out)
 {
-    if (!hasAttributes(kProtectionMask)) return;
-    out->beginLine();
-    out->append("<c:Protection ");
-    if (holds(PROTECTION_HIDDED)) boolPiece(out, "hidden=\"", value(PROTECTION_HIDDED));
-    if (holds(PROTECTION_LOCKED)) boolPiece(out, "locked=\"", value(PROTECTION_LOCKED));
-    out->append("/>");
-    out->endLine();
+    if (!holds(kProtectionMask)) return;
+    out->emptyElement("c:Protection", [this](Tag& tag) {
+        if (holds(PROTECTION_HIDDED)) boolAttribute(tag, "hidden", value(PROTECTION_HIDDED));
+        if (holds(PROTECTION_LOCKED)) boolAttribute(tag, "locked", value(PROTECTION_LOCKED));
+    });
 }

@@ -11,7 +11,6 @@
 #include <vector>
 
 class CZVF_StyleAttributes;
-class CZVTable;
 
 // One column: its width (-1 while unset) and style.
 class CZVTableColumn {
@@ -33,7 +32,7 @@ public:
 class CZVTableRow {
 public:
     // A record with `cellCount` empty cells (none when it is below 1).
-    static std::unique_ptr<CZVTableRow> make(CZVTable* table, int cellCount);
+    static std::unique_ptr<CZVTableRow> make(int cellCount);
     // A record with `row`'s height, style and cells, and empty cells up to
     // `cellCount`. `row` is left with empty cells only when this succeeds.
     static std::unique_ptr<CZVTableRow> grown(CZVTableRow&& row, int cellCount);
@@ -51,13 +50,12 @@ public:
 
     int m_nHeight = -1;                     // kept for the API; never written
 private:
-    int m_nCells;                           // beside the height, so the record takes 24 bytes
+    int m_nCells;                           // beside the height, so the record takes 16 bytes
 public:
     CZVF_StyleAttributes* m_pSa = nullptr;  // not owned
-    CZVTable* m_pTable;                     // the table that made the record
 
 private:
-    CZVTableRow(CZVTable* table, int cellCount) noexcept;
+    explicit CZVTableRow(int cellCount) noexcept;
     CZVTableCell* cells() { return std::launder(reinterpret_cast<CZVTableCell*>(this + 1)); }
 };
 

@@ -5,25 +5,26 @@
 #include <type_traits>
 
 static_assert(sizeof(CZVTableRow) % alignof(CZVTableCell) == 0, "the cells follow the row record directly");
+static_assert(sizeof(CZVTableRow) <= 16, "a row record costs 16 bytes beside its cells");
 static_assert(std::is_nothrow_default_constructible_v<CZVTableCell>, "making the cells cannot fail half way");
 
-std::unique_ptr<CZVTableRow> CZVTableRow::make(CZVTable* table, int cellCount)
+std::unique_ptr<CZVTableRow> CZVTableRow::make(int cellCount)
 {
     const std::size_t cells = cellCount > 0 ? static_cast<std::size_t>(cellCount) : 0;
     void* memory = ::operator new(sizeof(CZVTableRow) + cells * sizeof(CZVTableCell));
-    return std::unique_ptr<CZVTableRow>(new (memory) CZVTableRow(table, static_cast<int>(cells)));
+    return std::unique_ptr<CZVTableRow>(new (memory) CZVTableRow(static_cast<int>(cells)));
 }
 
 std::unique_ptr<CZVTableRow> CZVTableRow::grown(CZVTableRow&& row, int cellCount)
 {
-    auto record = make(row.m_pTable, std::max(cellCount, row.m_nCells));
+    auto record = make(std::max(cellCount, row.m_nCells));
     record->m_nHeight = row.m_nHeight;
     record->m_pSa = row.m_pSa;
     for (int i = 0; i < row.m_nCells; ++i) record->cells()[i] = std::move(row.cells()[i]);
     return record;
 }
 
-CZVTableRow::CZVTableRow(CZVTable* table, int cellCount) noexcept : m_nCells(cellCount), m_pTable(table)
+CZVTableRow::CZVTableRow(int cellCount) noexcept : m_nCells(cellCount)
 {
     auto* first = reinterpret_cast<CZVTableCell*>(this + 1);
     for (int i = 0; i < cellCount; ++i) new (first + i) CZVTableCell();

@@ -23,25 +23,12 @@ CZVTable::CZVTable() : CZVTable(20, 10)
 }
 
 CZVTable::CZVTable(int rows, int cols)
-    : m_nRows(rows), m_nCols(cols), m_rows(std::make_unique<RowIndex>())
+    : m_nRows(rows), m_nCols(cols), m_columns(makeColumns(cols)), m_rows(std::make_unique<RowIndex>())
 {
-    initTable();
+    m_strName.Format("ID%d", s_nNextTableID.fetch_add(1, std::memory_order_relaxed));
 }
 
 CZVTable::~CZVTable() = default;
-
-void CZVTable::initTable()
-{
-    m_strName.Format("ID%d", s_nNextTableID.fetch_add(1, std::memory_order_relaxed));
-    m_nDefaultColWidth = 100;
-    m_nDefaultRowHeight = 20;
-    m_nDefaultHeadHeight = 22;
-    m_nHeadRows = 0;
-    m_columns = makeColumns(m_nCols);
-    m_pDoc = nullptr;
-    m_pSa = nullptr;
-    m_pHeadSa = nullptr;
-}
 
 void CZVTable::setName(CString name)
 {
@@ -81,13 +68,6 @@ void CZVTable::setCellText(int row, int column, CString text)
     rowWithCells(row).cell(column).m_strText = std::move(text);
 }
 
-CString CZVTable::getCellText(int row, int column) const
-{
-    const CZVTableRow* record = m_rows->find(row);
-    if (!record || !record->hasCell(column)) return CString();
-    return record->cell(column).m_strText;
-}
-
 void CZVTable::setHeadRows(int count)
 {
     m_nHeadRows = count;
@@ -119,7 +99,7 @@ void CZVTable::SetCols(int count)
 CZVTableRow& CZVTable::rowWithCells(int row)
 {
     CZVTableRow* record = m_rows->find(row);
-    if (!record) return m_rows->insert(row, CZVTableRow::make(this, m_nCols));
+    if (!record) return m_rows->insert(row, CZVTableRow::make(m_nCols));
     if (record->cellCount() >= m_nCols) return *record;
     // Made before SetCols raised the count: the record moves into a larger one.
     return m_rows->replace(row, CZVTableRow::grown(std::move(*record), m_nCols));
@@ -128,5 +108,5 @@ CZVTableRow& CZVTable::rowWithCells(int row)
 CZVTableRow& CZVTable::findOrMakeRow(int row)
 {
     if (CZVTableRow* record = m_rows->find(row)) return *record;
-    return m_rows->insert(row, CZVTableRow::make(this, m_nCols));
+    return m_rows->insert(row, CZVTableRow::make(m_nCols));
 }

@@ -3,14 +3,14 @@
 #include <dez/style.h>
 #include <dez/table.h>
 
-#include "document/style_registry.h"
+#include "document/access.h"
 #include "table/records.h"
 
 // Every refusal is decided before anything is touched: a refused call makes
 // no row record and registers nothing.
 bool CZVTable::attachStyle(CZVF_StyleAttributes*& target, CZVF_StyleAttributes* sa)
 {
-    const auto result = m_pDoc->m_styleMap->add(sa);
+    const auto result = dez::detail::DocumentAccess::registerStyle(*m_pDoc, sa);
     target = result.style;
     return result.registered;
 }

@@ -198,25 +198,13 @@ std::size_t decodeReference(const std::string& text, std::size_t at, std::string
 
 // What an XML reader gets back for host text `raw` written in `codePage`:
 // the text up to its first NUL, as UTF-8 with U+FFFD for what the code page
-// cannot read, control characters XML cannot carry as U+FFFD, line ends
-// normalised in element content, and references that were already well
-// formed read as the characters they name. `next` is the markup that
-// follows the text in the file: it takes part in the conversion as it does
-// there, since a converter may need to see a few bytes past an unfinished character.
-// `encoder` converts from the document's code page; the markup leaves it
-// with nothing pending, so one serves every text of a save.
-std::string readBack(const std::string& raw, dez::platform::Utf8Encoder& encoder, const std::string& next,
-                     bool attribute)
+// cannot read, control characters XML cannot carry and U+FFFE/U+FFFF as
+// U+FFFD, line ends normalised in element content, and references that were
+// already well formed read as the characters they name. `decoder` decodes
+// from the document's code page, each text on its own.
+std::string readBack(const std::string& raw, dez::platform::TextDecoder& decoder, bool attribute)
 {
-    if (raw.empty() || raw[0] == '\0') return std::string();
-    std::string source = raw.substr(0, raw.find('\0'));
-    source += next;
-    std::string utf8(encoder.convert(source.data(), source.size()));
-    utf8 += encoder.finish();
-    if (utf8.size() < next.size() || utf8.compare(utf8.size() - next.size(), next.size(), next) != 0)
-        failCheck("the markup after a text did not convert to itself");
-    utf8.resize(utf8.size() - next.size());
-
+    const std::string utf8(decoder.decode(raw));
     std::string cleaned;
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const auto c = static_cast<unsigned char>(utf8[i]);
@@ -225,6 +213,10 @@ std::string readBack(const std::string& raw, dez::platform::Utf8Encoder& encoder
             if (i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;
         } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
             cleaned += "\xEF\xBF\xBD";
+        } else if (c == 0xEF && utf8.compare(i + 1, 1, "\xBF") == 0 && i + 2 < utf8.size()
+                   && (utf8[i + 2] == '\xBE' || utf8[i + 2] == '\xBF')) {
+            cleaned += "\xEF\xBF\xBD";
+            i += 2;
         } else {
             cleaned += static_cast<char>(c);
         }
@@ -547,7 +539,7 @@ private:
         std::vector<xmlNode*> tables;
         for (xmlNode* node = root->children; node; node = node->next)
             if (named(node, nullptr, "Table")) tables.push_back(node);
-        dez::platform::Utf8Encoder encoder(m_codePage.empty() ? dez::platform::defaultCodePage() : m_codePage);
+        dez::platform::TextDecoder decoder(m_codePage.empty() ? dez::platform::defaultCodePage() : m_codePage);
         if (tables.size() != m_order.size())
             failCheck(std::to_string(tables.size()) + " Table elements for " + std::to_string(m_order.size()) + " tables");
         for (std::size_t t = 0; t < tables.size(); ++t) {
@@ -556,7 +548,7 @@ private:
                 xmlChar* id = xmlGetNoNsProp(tables[t], reinterpret_cast<const xmlChar*>("id"));
                 const std::string got = id ? reinterpret_cast<const char*>(id) : "";
                 xmlFree(id);
-                const std::string want = readBack(model.name, encoder, "\">", true);
+                const std::string want = readBack(model.name, decoder, true);
                 if (got != want)
                     failCheck("table " + std::to_string(t) + " name " + quoted(model.name) + " reads back as " + quoted(got)
                               + " instead of " + quoted(want));
@@ -570,7 +562,7 @@ private:
                 failCheck("table " + std::to_string(t) + " writes " + std::to_string(cells.size()) + " cells instead of "
                           + std::to_string(texts.size()));
             for (std::size_t c = 0; c < cells.size(); ++c) {
-                const std::string want = readBack(texts[c], encoder, "</t:Cell>", false);
+                const std::string want = readBack(texts[c], decoder, false);
                 if (cells[c] != want)
                     failCheck("table " + std::to_string(t) + " cell " + std::to_string(c) + " text " + quoted(texts[c])
                               + " in code page " + quoted(m_codePage) + " reads back as " + quoted(cells[c])
