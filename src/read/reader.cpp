@@ -251,6 +251,9 @@ public:
     Parser(Source& source, const std::string& name, bool optionsPass) :
         m_source(source), m_name(name), m_optionsPass(optionsPass), m_buffer(new char[kChunk])
     {
+        // libxml2 sets itself up on first use, which is not safe on two threads at once.
+        static const bool initialised = (xmlInitParser(), true);
+        (void)initialised;
         xmlSAXHandler sax;
         std::memset(&sax, 0, sizeof sax);
         sax.initialized = XML_SAX2_MAGIC;
@@ -326,10 +329,19 @@ private:
         return text;
     }
 
+    // Keeps the first error; the callback that found it stops the parser on
+    // its way out, since stopping frees the input that attribute values point into.
     void fail(const std::string& message)
     {
         if (!m_error) m_error.emplace(m_name, line(), column(), message);
-        xmlStopParser(m_context);
+    }
+
+    void stopIfFailed()
+    {
+        if (m_error && !m_stopped) {
+            m_stopped = true;
+            xmlStopParser(m_context);
+        }
     }
 
     void warn(Warning::Kind kind, std::string message)
@@ -375,6 +387,7 @@ private:
         } catch (const std::bad_alloc&) {
             parser.fail("out of memory");
         }
+        parser.stopIfFailed();
     }
 
     static void onEnd(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
@@ -385,6 +398,7 @@ private:
         } catch (const std::bad_alloc&) {
             parser.fail("out of memory");
         }
+        parser.stopIfFailed();
     }
 
     static void onText(void* context, const xmlChar* text, int length)
@@ -395,17 +409,22 @@ private:
             parser.m_text.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
         } catch (const std::bad_alloc&) {
             parser.fail("out of memory");
+            parser.stopIfFailed();
         }
     }
 
     static void onDoctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
     {
-        self(context).fail("a document type declaration (<!DOCTYPE): not allowed in this format");
+        Parser& parser = self(context);
+        parser.fail("a document type declaration (<!DOCTYPE): not allowed in this format");
+        parser.stopIfFailed();
     }
 
     static void onEntity(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
     {
-        self(context).fail("an entity declaration: not allowed in this format");
+        Parser& parser = self(context);
+        parser.fail("an entity declaration: not allowed in this format");
+        parser.stopIfFailed();
     }
 
     static xmlEntityPtr onGetEntity(void*, const xmlChar* name) { return xmlGetPredefinedEntity(name); }
@@ -428,7 +447,9 @@ private:
             parser.m_error.emplace(parser.m_name, error->line, error->int2, message);
         } catch (...) {
         }
-        xmlStopParser(parser.m_context);
+        // libxml2 goes on from here with pointers into its input, so it is
+        // only told to make no more callbacks; feed() throws the error.
+        parser.m_context->disableSAX = 1;
     }
 
     // --- element handling
@@ -727,7 +748,7 @@ private:
             if (m_optionsPass) break;
             m_row.styleId.clear();
             m_row.cells.clear();
-            m_row.cells.reserve(m_table.columns.size());
+            m_row.cells.reserve(m_columnCount);
             m_row.line = line();
             for (const Attribute& a : m_attributes) {
                 if (a.is("styleID", true))
@@ -895,6 +916,7 @@ private:
             fail("the file changed while it was read");
             return;
         }
+        m_columnCount = m_table.columns.size();
         TableOptions options = (*tableOptions)[m_tableIndex];
         m_table.headMerges = std::move(options.headMerges);
         m_table.bodyMerges = std::move(options.bodyMerges);
@@ -936,6 +958,8 @@ private:
             break;
         case Kind::Row:
             if (m_optionsPass) break;
+            // A row longer than the column group gave no room for must not keep spare room.
+            if (m_row.cells.capacity() != m_row.cells.size()) m_row.cells.shrink_to_fit();
             events.push_back(Event{Event::RowReady, m_section, std::move(m_row)});
             break;
         case Kind::TableGrid: sendHeader(); break;
@@ -958,6 +982,7 @@ private:
     std::unique_ptr<char[]> m_buffer;
     xmlParserCtxtPtr m_context = nullptr;
     std::optional<ReadError> m_error;
+    bool m_stopped = false;
     bool m_done = false;
     bool m_rootEnded = false;
 
@@ -979,6 +1004,7 @@ private:
     std::size_t m_tableIndex = 0;
     bool m_headerSent = false;
     Section m_section = Section::Body;
+    std::size_t m_columnCount = 0;  // of the current table, for the room of a row's cells
     Row m_row;
     std::string m_cellStyle;
 };
