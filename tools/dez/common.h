@@ -30,6 +30,11 @@ namespace dez::tool {
 
 enum ExitStatus { ExitSuccess = 0, ExitFailure = 1, ExitUsage = 2 };
 
+// Ends the command with `status` after it has said what it had to.
+struct ExitWith {
+    int status;
+};
+
 // Something went wrong with the input or the output: exit 1.
 class Failure : public std::runtime_error {
 public:
