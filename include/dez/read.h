@@ -134,7 +134,7 @@ private:
 };
 
 // Something the reader passed over or could not resolve; reading goes on.
-struct Warning {
+struct DEZ_READ_API Warning {
     enum class Kind {
         UnknownName,     // an element or attribute this version does not know, skipped
         UndefinedStyle,  // a t:styleID that names no style

@@ -727,7 +727,7 @@ private:
             if (m_optionsPass) break;
             m_row.styleId.clear();
             m_row.cells.clear();
-            m_row.cells.reserve(m_table.columns.size());
+            m_row.cells.reserve(m_columnCount);
             m_row.line = line();
             for (const Attribute& a : m_attributes) {
                 if (a.is("styleID", true))
@@ -895,6 +895,7 @@ private:
             fail("the file changed while it was read");
             return;
         }
+        m_columnCount = m_table.columns.size();
         TableOptions options = (*tableOptions)[m_tableIndex];
         m_table.headMerges = std::move(options.headMerges);
         m_table.bodyMerges = std::move(options.bodyMerges);
@@ -936,6 +937,8 @@ private:
             break;
         case Kind::Row:
             if (m_optionsPass) break;
+            // A row longer than the column group gave no room for must not keep spare room.
+            if (m_row.cells.capacity() != m_row.cells.size()) m_row.cells.shrink_to_fit();
             events.push_back(Event{Event::RowReady, m_section, std::move(m_row)});
             break;
         case Kind::TableGrid: sendHeader(); break;
@@ -979,6 +982,7 @@ private:
     std::size_t m_tableIndex = 0;
     bool m_headerSent = false;
     Section m_section = Section::Body;
+    std::size_t m_columnCount = 0;  // of the current table, for the room of a row's cells
     Row m_row;
     std::string m_cellStyle;
 };
