@@ -287,15 +287,15 @@ void FileCheck::endElement(const std::string& name)
 
 void FileCheck::finishTable()
 {
-    auto check = [&](const std::vector<MergeBlock>& blocks, int rows, const char* part) {
+    auto check = [&](const std::vector<MergeBlock>& blocks, int firstRow, int endRow, const char* part) {
         MergeBlockFilter filter(m_columns);
         for (const MergeBlock& block : blocks) {
-            const std::string problem = filter.add(block, rows);
+            const std::string problem = filter.add(block, firstRow, endRow);
             if (!problem.empty()) report(false, block.line, block.column, std::string(part) + " " + problem);
         }
     };
-    check(m_headBlocks, m_headRows, "head");
-    check(m_bodyBlocks, m_bodyRows, "body");
+    check(m_headBlocks, 0, m_headRows, "head");
+    check(m_bodyBlocks, m_headRows, m_headRows + m_bodyRows, "body");
 }
 
 bool FileCheck::run()

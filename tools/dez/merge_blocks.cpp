@@ -12,13 +12,13 @@ std::string describe(const MergeBlock& block)
            std::to_string(block.right) + ", bottom " + std::to_string(block.bottom) + ")";
 }
 
-std::string MergeBlockFilter::add(const MergeBlock& block, int rows)
+std::string MergeBlockFilter::add(const MergeBlock& block, int firstRow, int endRow)
 {
     if (block.top > block.bottom || block.left > block.right)
         return "merge block " + describe(block) + " is inverted";
-    if (block.top < 0 || block.left < 0 || block.right >= m_columns || block.bottom >= rows)
-        return "merge block " + describe(block) + " lies outside the table (" + std::to_string(rows) + " rows, " +
-               std::to_string(m_columns) + " columns)";
+    if (block.top < firstRow || block.left < 0 || block.right >= m_columns || block.bottom >= endRow)
+        return "merge block " + describe(block) + " lies outside the table part (rows " + std::to_string(firstRow) +
+               " to " + std::to_string(endRow - 1) + ", columns 0 to " + std::to_string(m_columns - 1) + ")";
     for (int c = block.left; c <= block.right; ++c) {
         const auto& ranges = m_rowsByColumn[c];
         auto next = ranges.upper_bound(block.bottom);  // first range starting below the block

@@ -15,10 +15,11 @@ class MergeBlockFilter {
 public:
     explicit MergeBlockFilter(int columns);
 
-    // Takes the next block in file order, for a part of `rows` rows (or at
-    // least that many). Returns "" when the block is kept, otherwise why it
+    // Takes the next block in file order, for a part (head or body) whose
+    // rows are firstRow to endRow - 1, counted from the top of the table as
+    // blocks count them. Returns "" when the block is kept, otherwise why it
     // is left out ("merge block ... lies outside the table ...").
-    std::string add(const MergeBlock& block, int rows);
+    std::string add(const MergeBlock& block, int firstRow, int endRow);
 
 private:
     int m_columns;
