@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # The main job: builds csv2dez and converts the bundled sample CSV files into
-# one document, printing where it went.
+# one document, printing where it went. It builds in the same directory and
+# configuration as scripts/test.sh, so running one after the other rebuilds
+# nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 build=${DEZ_BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" --target csv2dez >/dev/null
+echo "configuring $build/ ..."
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+echo "building csv2dez (the first build takes a minute or two) ..."
+cmake --build "$build" -j "$(nproc)" --target csv2dez
 mkdir -p out
 "$build/tools/csv2dez" examples/data/*.csv -o out/sample.xml
 echo "wrote $(pwd)/out/sample.xml"
