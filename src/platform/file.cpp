@@ -190,6 +190,12 @@ void SafeFile::open(const std::string& path)
     createNamed(m_targetName, mode);
 }
 
+std::string SafeFile::temporaryPath() const
+{
+    if (m_unnamed) return "/proc/self/fd/" + std::to_string(m_fd);
+    return directoryOf(m_targetPath) + "/" + m_tempName;
+}
+
 void SafeFile::createNamed(const std::string& base, unsigned mode)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {

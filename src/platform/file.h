@@ -56,9 +56,10 @@ public:
     // target is as it was, except after a failed directory sync of a
     // replacement, whose message says that the file was replaced.
     void commit();
-    // The new file's path, for a writer that can only write to a file by
-    // name (it must write the whole file there before commit).
-    const std::string& temporaryPath() const { return m_tempPath; }
+    // A path to the new file, for a writer that can only write to a file by
+    // name: it must have written and closed the whole file there before
+    // commit. For an unnamed file it is the process's own link to it.
+    std::string temporaryPath() const;
 
 private:
     void createNamed(const std::string& name, unsigned mode);
