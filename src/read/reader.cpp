@@ -437,10 +437,10 @@ private:
         std::string message = error->message ? trimmed(error->message) : "not well-formed XML";
         if (error->code == XML_ERR_INVALID_CHAR || error->code == XML_ERR_INVALID_ENCODING) {
             if (message.rfind("Input is not proper UTF-8", 0) == 0) {
-                const char* bytes = std::strstr(error->message, "Bytes:");
+                const char* bytes = std::strstr(error->message, "Bytes: ");
                 message = "bytes that are not UTF-8";
-                if (bytes) message += " (" + trimmed(bytes) + ")";
-                message += "; if the file is in another code page, read it with that code page named";
+                if (bytes) message += " (" + trimmed(bytes + 7) + ")";
+                message += ": the file may be in another code page; name it to convert (ReadOptions::codePage)";
             }
         }
         try {
@@ -697,6 +697,7 @@ private:
             m_table.line = line();
             m_table.column = column();
             m_headerSent = false;
+            m_sawGrid = m_sawHead = m_sawBody = false;
             for (const Attribute& a : m_attributes) {
                 if (a.is("id", false))
                     m_table.name.assign(a.value);
@@ -709,6 +710,11 @@ private:
                 if (!a.is("name", true)) unknownAttribute(kind, a);
             break;
         case Kind::TableGrid:
+            if (m_sawGrid) {
+                fail("a second t:Table in one table");
+                break;
+            }
+            m_sawGrid = true;
             for (const Attribute& a : m_attributes) {
                 std::optional<int> value;
                 if (a.is("rowHeight", true)) {
@@ -741,8 +747,19 @@ private:
         }
         case Kind::Head:
         case Kind::Body:
+            // Head rows come first, and each part once, so that callers get them in that order.
+            if (m_sawBody || (kind == Kind::Head && m_sawHead)) {
+                fail(std::string(kindName(kind)) + " after " + (m_sawBody ? "t:Body" : "t:Head"));
+                break;
+            }
+            (kind == Kind::Head ? m_sawHead : m_sawBody) = true;
+            for (const Attribute& a : m_attributes) unknownAttribute(kind, a);
             m_section = kind == Kind::Head ? Section::Head : Section::Body;
             sendHeader();
+            break;
+        case Kind::ColumnGroup:
+            if (m_sawHead || m_sawBody) fail("t:ColumnGroup after the rows");
+            for (const Attribute& a : m_attributes) unknownAttribute(kind, a);
             break;
         case Kind::Row:
             if (m_optionsPass) break;
@@ -1003,6 +1020,7 @@ private:
     TableOptions m_tableOptions;
     std::size_t m_tableIndex = 0;
     bool m_headerSent = false;
+    bool m_sawGrid = false, m_sawHead = false, m_sawBody = false;  // parts of the current table seen
     Section m_section = Section::Body;
     std::size_t m_columnCount = 0;  // of the current table, for the room of a row's cells
     Row m_row;

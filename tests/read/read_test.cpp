@@ -328,6 +328,8 @@ TEST(ReadErrors, NameFileLineColumnAndWhatWasExpected)
         {"not UTF-8", documentWith(tableWith(rowWith("Caf\xE9"))), "not UTF-8", 9},
         {"undefined entity", documentWith(tableWith(rowWith("&nbsp;"))), "nbsp", 9},
         {"styles after a table", documentWith(tableWith("") + "<Styles/>"), "Styles after the first Table", 0},
+        {"head after body", documentWith(tableWith("</t:Body><t:Head>" + rowWith("h") + "</t:Head><t:Body>")),
+         "t:Head after t:Body", 0},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.label);
