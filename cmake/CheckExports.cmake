@@ -1,10 +1,15 @@
-# Fails when the shared library exports anything but the public API.
+# Fails when the shared library exports anything but the public API
+# (-DAPI=read: the reader's).
 execute_process(COMMAND nm -D --defined-only -C "${LIBRARY}" OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
 endif()
 string(REPLACE "\n" ";" lines "${symbols}")
-set(allowed "^[0-9a-f]+ [A-Za-z] (CString::|CZVF::|CZVF_StyleAttributes::|CZVForm::|CZVTable::|typeinfo for CZV|typeinfo name for CZV|vtable for CZV|dez_version$|CString$|CZV)")
+if(API STREQUAL "read")
+  set(allowed "^[0-9a-f]+ [A-Za-z] (dez::Reader::|dez::ReadError::|dez::Warning::|dez::readDocument|typeinfo for dez::ReadError$|typeinfo name for dez::ReadError$|vtable for dez::ReadError$)")
+else()
+  set(allowed "^[0-9a-f]+ [A-Za-z] (CString::|CZVF::|CZVF_StyleAttributes::|CZVForm::|CZVTable::|typeinfo for CZV|typeinfo name for CZV|vtable for CZV|dez_version$|CString$|CZV)")
+endif()
 set(leaks "")
 foreach(line IN LISTS lines)
   if(line STREQUAL "" OR line MATCHES " A DEZ_")

@@ -34,7 +34,10 @@ struct Column {
     std::string styleId;
 };
 
-// As written: rows count from the top of the table's part (head or body).
+// As written, unchecked (blocks may be inverted, negative or outside the
+// table). Rows count from the top of the whole table, head rows included:
+// the row numbers the host gave setCellText, for head and body blocks alike.
+// Right and bottom are inclusive.
 struct MergeBlock {
     int top = 0, left = 0, right = 0, bottom = 0;
     int line = 0, column = 0;  // where the block stands in the file
@@ -131,7 +134,7 @@ private:
 };
 
 // Something the reader passed over or could not resolve; reading goes on.
-struct Warning {
+struct DEZ_READ_API Warning {
     enum class Kind {
         UnknownName,     // an element or attribute this version does not know, skipped
         UndefinedStyle,  // a t:styleID that names no style

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace dez::tool {
@@ -125,9 +126,75 @@ void Output::commit()
     }
 }
 
+Spool::Spool()
+{
+    const char* dir = std::getenv("TMPDIR");
+    std::string path = std::string(dir && *dir ? dir : "/tmp") + "/dez-spool-XXXXXX";
+    m_fd = ::mkstemp(path.data());
+    if (m_fd < 0) throw Failure("cannot make a temporary file in " + path.substr(0, path.rfind('/')) + ": " + std::strerror(errno));
+    ::unlink(path.c_str());
+    m_buffer.reserve(kBufferSize);
+}
+
+Spool::~Spool()
+{
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+void Spool::flush()
+{
+    const char* data = m_buffer.data();
+    std::size_t size = m_buffer.size();
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw Failure(std::string("cannot write a temporary file: ") + std::strerror(errno));
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    m_buffer.clear();
+}
+
+void Spool::clear()
+{
+    m_buffer.clear();
+    if (::ftruncate(m_fd, 0) != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0)
+        throw Failure(std::string("cannot empty a temporary file: ") + std::strerror(errno));
+}
+
+void Spool::copyTo(Output& output)
+{
+    flush();
+    if (::lseek(m_fd, 0, SEEK_SET) != 0) throw Failure(std::string("cannot read a temporary file: ") + std::strerror(errno));
+    std::string chunk(1 << 20, '\0');
+    for (;;) {
+        const ssize_t n = ::read(m_fd, chunk.data(), chunk.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw Failure(std::string("cannot read a temporary file: ") + std::strerror(errno));
+        }
+        if (n == 0) break;
+        output.write(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+    }
+    ::lseek(m_fd, 0, SEEK_END);
+}
+
 void warn(const std::string& message)
 {
     std::fprintf(stderr, "dez: warning: %s\n", message.c_str());
+}
+
+}  // namespace dez::tool
+
+namespace dez::tool {
+
+void warnAll(const Reader& reader)
+{
+    for (const Warning& warning : reader.warnings())
+        warn(warning.file + ":" + std::to_string(warning.line) + ":" + std::to_string(warning.column) + ": " +
+             warning.message);
 }
 
 }  // namespace dez::tool

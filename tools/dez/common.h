@@ -30,6 +30,11 @@ namespace dez::tool {
 
 enum ExitStatus { ExitSuccess = 0, ExitFailure = 1, ExitUsage = 2 };
 
+// Ends the command with `status` after it has said what it had to.
+struct ExitWith {
+    int status;
+};
+
 // Something went wrong with the input or the output: exit 1.
 class Failure : public std::runtime_error {
 public:
@@ -118,8 +123,43 @@ private:
     std::string m_buffer;
 };
 
+// Bytes held in an unlinked temporary file ($TMPDIR or /tmp) until they are
+// known to be wanted: a page's head that depends on its body, a table chosen
+// only once every table has been seen.
+class Spool {
+public:
+    Spool();
+    ~Spool();
+    Spool(const Spool&) = delete;
+    Spool& operator=(const Spool&) = delete;
+
+    void write(std::string_view bytes)
+    {
+        if (m_buffer.size() + bytes.size() > kBufferSize) flush();
+        m_buffer.append(bytes);
+    }
+    Spool& operator<<(std::string_view bytes)
+    {
+        write(bytes);
+        return *this;
+    }
+    // Drops everything written so far.
+    void clear();
+    // Writes everything to `output`.
+    void copyTo(Output& output);
+
+private:
+    static constexpr std::size_t kBufferSize = 1 << 16;
+    void flush();
+
+    int m_fd = -1;
+    std::string m_buffer;
+};
+
 // Prints "dez: warning: message" on stderr.
 void warn(const std::string& message);
+// Prints the reader's warnings so far as "dez: warning: FILE:LINE:COLUMN: message".
+void warnAll(const Reader& reader);
 
 }  // namespace dez::tool
 

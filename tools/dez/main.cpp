@@ -40,6 +40,8 @@ int main(int argc, char** argv)
     } catch (const CLI::ParseError& error) {
         std::fprintf(stderr, "dez: %s\nRun 'dez --help' for usage.\n", error.what());
         return ExitUsage;
+    } catch (const ExitWith& exit) {
+        return exit.status;
     } catch (const UsageError& error) {
         std::fprintf(stderr, "dez: %s\n", error.what());
         return ExitUsage;

@@ -4,16 +4,144 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace dez::tool {
 
+namespace {
+
+struct CsvOptions {
+    FileOptions files;
+    std::string table;
+    bool bom = false;
+    bool safeFormulas = false;
+};
+
+// Appends one field: quoted only when it holds a quote, a comma, CR or LF.
+void appendField(std::string& line, const std::string& text, bool safeFormulas)
+{
+    const bool formula = safeFormulas && !text.empty() &&
+                         (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@');
+    if (text.find_first_of("\",\r\n") == std::string::npos) {
+        if (formula) line += '\'';
+        line += text;
+        return;
+    }
+    line += '"';
+    if (formula) line += '\'';
+    for (char c : text) {
+        if (c == '"') line += '"';
+        line += c;
+    }
+    line += '"';
+}
+
+// The position a --table value names when it is a number (0 when it is not).
+std::size_t positionOf(const std::string& text)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return static_cast<std::size_t>(std::strtoul(text.c_str(), nullptr, 10));
+}
+
+std::string tableList(const std::vector<std::string>& names)
+{
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        list += "\n  " + std::to_string(i + 1) + "  " + names[i];
+    return list;
+}
+
+void run(const CsvOptions& options)
+{
+    const std::string& file = options.files.files.front();
+    Output output(options.files.output, options.files.files);
+    Reader reader = openReader(file, options.files.readOptions());
+
+    // A table is chosen only once every table has been seen (a later table
+    // may bear the name asked for), so the CSV of the best candidate so far
+    // waits in a spool.
+    Spool spool;
+    const std::size_t position = positionOf(options.table);
+    std::vector<std::string> names;
+    int nameMatches = 0;
+    bool written = false;       // the spool holds a candidate
+    bool writtenByName = false;  // ... chosen by its name
+    std::size_t shortRows = 0, longRows = 0;
+
+    Table table;
+    Row row;
+    Section section;
+    std::string line;
+    try {
+        while (reader.nextTable(table)) {
+            names.push_back(table.name);
+            bool take = false;
+            if (options.table.empty()) {
+                take = names.size() == 1;
+            } else if (table.name == options.table) {
+                take = ++nameMatches == 1;
+            } else if (names.size() == position && nameMatches == 0) {
+                take = true;
+            }
+            if (!take) continue;
+            if (written) spool.clear();
+            written = true;
+            writtenByName = !options.table.empty() && table.name == options.table;
+            if (options.bom) spool << "\xEF\xBB\xBF";
+            const std::size_t columns = table.columns.size();
+            while (reader.nextRow(row, section)) {
+                line.clear();
+                if (row.cells.size() < columns) ++shortRows;
+                if (row.cells.size() > columns) ++longRows;
+                for (std::size_t c = 0; c < columns; ++c) {
+                    if (c > 0) line += ',';
+                    if (c < row.cells.size()) appendField(line, row.cells[c].text, options.safeFormulas);
+                }
+                line += "\r\n";
+                spool << line;
+            }
+        }
+    } catch (const ReadError& error) {
+        throw Failure(error.what());
+    }
+
+    if (names.empty()) throw Failure(file + ": the document has no table");
+    if (options.table.empty() && names.size() > 1)
+        throw UsageError(file + " has " + std::to_string(names.size()) +
+                         " tables; choose one with --table NAME or --table NUMBER:" + tableList(names));
+    if (nameMatches > 1)
+        throw UsageError(std::to_string(nameMatches) + " tables of " + file + " are named \"" + options.table +
+                         "\"; choose one with --table NUMBER:" + tableList(names));
+    if (!options.table.empty() && !writtenByName && !(position >= 1 && position <= names.size()))
+        throw UsageError(file + " has no table \"" + options.table + "\"; its tables:" + tableList(names));
+
+    warnAll(reader);
+    if (shortRows > 0) warn(std::to_string(shortRows) + " rows had fewer cells than the table's columns: filled with empty fields");
+    if (longRows > 0) warn(std::to_string(longRows) + " rows had more cells than the table's columns: the extra cells were left out");
+    spool.copyTo(output);
+    output.commit();
+}
+
+}  // namespace
+
 void addToCsv(CLI::App& app)
 {
-    auto options = std::make_shared<FileOptions>();
+    auto options = std::make_shared<CsvOptions>();
     CLI::App* command = app.add_subcommand("to-csv", "Write one table of a document as CSV");
-    addFileOptions(*command, *options, OneFile | WithOutput | ReadingOptions);
-    command->callback([options] { throw Failure("to-csv is not built yet"); });
+    addFileOptions(*command, options->files, OneFile | WithOutput | ReadingOptions,
+                   "CSV file to write; - or none: standard output");
+    command->add_option("--table", options->table,
+                        "The table, by name or by position from 1 (a name wins); needed when there are several")
+        ->type_name("NAME|NUMBER");
+    command->add_flag("--bom", options->bom, "Start with a UTF-8 byte-order mark");
+    command->add_flag("--safe-formulas", options->safeFormulas,
+                      "Put ' before fields that begin with =, +, - or @, so spreadsheets do not run them");
+    command->footer("Writes RFC 4180 CSV in UTF-8: CR LF line ends, a field quoted only when it holds a quote,\n"
+                    "a comma, CR or LF; head rows first; every row with the table's column count.");
+    command->callback([options] { run(*options); });
 }
 
 }  // namespace dez::tool

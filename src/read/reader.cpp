@@ -1,0 +1,1105 @@
+// The pull reader. libxml2's SAX2 push parser is fed one chunk at a time and
+// its callbacks queue what a chunk completes (a table's head, rows, the end
+// of a table), which the pull calls hand out. A first pass over the same
+// bytes, which keeps no texts, checks the whole file and collects every
+// table's grid flags and merge blocks, since the file writes them after the
+// rows and callers need them before.
+#include "read/input.h"
+
+#include <dez/read.h>
+
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
+
+#include <cctype>
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <new>
+#include <optional>
+#include <unordered_set>
+
+namespace dez {
+
+namespace read_detail {
+namespace {
+
+constexpr char kCommonNamespace[] = "http://dez.invalid/Common";
+constexpr char kTableNamespace[] = "http://dez.invalid/Table";
+
+// The format nests nine elements deep; later versions get room to grow.
+constexpr std::size_t kMaxDepth = 64;
+// Warnings kept per file; one more says that the rest were left out.
+constexpr std::size_t kMaxWarnings = 1000;
+constexpr std::size_t kChunk = 256 * 1024;
+
+// Every element the format knows, by its place.
+enum class Kind : unsigned char {
+    Document,  // above the root
+    Unknown,   // not part of the format: skipped with its content
+    DocRoot,
+    DocInfo,
+    Created,
+    Company,
+    LastModified,
+    Styles,
+    Style,
+    Font,
+    Borders,
+    Border,
+    Interior,
+    Alignment,
+    Protection,
+    NumberFormat,
+    Table,
+    DataStyles,
+    Sheet,
+    TableGrid,  // t:Table
+    ColumnGroup,
+    Column,
+    Head,
+    Body,
+    Row,
+    Cell,
+    SheetOptions,
+    GridLine,
+    PrintInfo,
+    ActiveCell,
+    Selections,
+    MergeBlocks,
+    MergeHead,
+    MergeBody,
+    Block,
+};
+
+const char* kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Document: return "the document";
+    case Kind::Unknown: return "an unknown element";
+    case Kind::DocRoot: return "DocRoot";
+    case Kind::DocInfo: return "DocInfo";
+    case Kind::Created: return "c:Created";
+    case Kind::Company: return "c:Company";
+    case Kind::LastModified: return "c:LastModified";
+    case Kind::Styles: return "Styles";
+    case Kind::Style: return "c:Style";
+    case Kind::Font: return "c:Font";
+    case Kind::Borders: return "c:Borders";
+    case Kind::Border: return "c:Border";
+    case Kind::Interior: return "c:Interior";
+    case Kind::Alignment: return "c:Alignment";
+    case Kind::Protection: return "c:Protection";
+    case Kind::NumberFormat: return "c:NumberFormat";
+    case Kind::Table: return "Table";
+    case Kind::DataStyles: return "t:DataStyles";
+    case Kind::Sheet: return "t:Sheet";
+    case Kind::TableGrid: return "t:Table";
+    case Kind::ColumnGroup: return "t:ColumnGroup";
+    case Kind::Column: return "t:Column";
+    case Kind::Head: return "t:Head";
+    case Kind::Body: return "t:Body";
+    case Kind::Row: return "t:Row";
+    case Kind::Cell: return "t:Cell";
+    case Kind::SheetOptions: return "t:SheetOptions";
+    case Kind::GridLine: return "t:GridLine";
+    case Kind::PrintInfo: return "t:PrintInfo";
+    case Kind::ActiveCell: return "t:ActiveCell";
+    case Kind::Selections: return "t:Selections";
+    case Kind::MergeBlocks: return "t:MergeBlocks";
+    case Kind::MergeHead: return "t:Head";
+    case Kind::MergeBody: return "t:Body";
+    case Kind::Block: return "t:Block";
+    }
+    return "?";
+}
+
+// The element a kind must stand in.
+Kind parentOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::DocRoot: return Kind::Document;
+    case Kind::DocInfo:
+    case Kind::Styles:
+    case Kind::Table: return Kind::DocRoot;
+    case Kind::Created:
+    case Kind::Company:
+    case Kind::LastModified: return Kind::DocInfo;
+    case Kind::Style: return Kind::Styles;
+    case Kind::Font:
+    case Kind::Borders:
+    case Kind::Interior:
+    case Kind::Alignment:
+    case Kind::Protection:
+    case Kind::NumberFormat: return Kind::Style;
+    case Kind::Border: return Kind::Borders;
+    case Kind::DataStyles:
+    case Kind::Sheet: return Kind::Table;
+    case Kind::TableGrid:
+    case Kind::SheetOptions: return Kind::Sheet;
+    case Kind::ColumnGroup:
+    case Kind::Head:
+    case Kind::Body: return Kind::TableGrid;
+    case Kind::Column: return Kind::ColumnGroup;
+    case Kind::Row: return Kind::Body;  // or Head; see classify()
+    case Kind::Cell: return Kind::Row;
+    case Kind::GridLine:
+    case Kind::PrintInfo:
+    case Kind::ActiveCell:
+    case Kind::Selections:
+    case Kind::MergeBlocks: return Kind::SheetOptions;
+    case Kind::MergeHead:
+    case Kind::MergeBody: return Kind::MergeBlocks;
+    case Kind::Block: return Kind::MergeBody;  // or MergeHead
+    default: return Kind::Document;
+    }
+}
+
+bool equal(const xmlChar* a, const char* b)
+{
+    return a != nullptr && std::strcmp(reinterpret_cast<const char*>(a), b) == 0;
+}
+
+// The kind of a name, before its place is checked; Unknown when the format has no such element.
+Kind nameKind(const xmlChar* uri, const xmlChar* local)
+{
+    struct Entry {
+        const char* name;
+        Kind kind;
+    };
+    static constexpr Entry kPlain[] = {
+        {"DocRoot", Kind::DocRoot}, {"DocInfo", Kind::DocInfo}, {"Styles", Kind::Styles}, {"Table", Kind::Table}};
+    static constexpr Entry kCommon[] = {
+        {"Created", Kind::Created},       {"Company", Kind::Company},       {"LastModified", Kind::LastModified},
+        {"Style", Kind::Style},           {"Font", Kind::Font},             {"Borders", Kind::Borders},
+        {"Border", Kind::Border},         {"Interior", Kind::Interior},     {"Alignment", Kind::Alignment},
+        {"Protection", Kind::Protection}, {"NumberFormat", Kind::NumberFormat}};
+    static constexpr Entry kTable[] = {
+        {"Cell", Kind::Cell},
+        {"Row", Kind::Row},
+        {"Column", Kind::Column},
+        {"Head", Kind::Head},
+        {"Body", Kind::Body},
+        {"Block", Kind::Block},
+        {"DataStyles", Kind::DataStyles},
+        {"Sheet", Kind::Sheet},
+        {"Table", Kind::TableGrid},
+        {"ColumnGroup", Kind::ColumnGroup},
+        {"SheetOptions", Kind::SheetOptions},
+        {"GridLine", Kind::GridLine},
+        {"PrintInfo", Kind::PrintInfo},
+        {"ActiveCell", Kind::ActiveCell},
+        {"Selections", Kind::Selections},
+        {"MergeBlocks", Kind::MergeBlocks}};
+    auto find = [local](const auto& entries) {
+        for (const Entry& entry : entries)
+            if (equal(local, entry.name)) return entry.kind;
+        return Kind::Unknown;
+    };
+    if (uri == nullptr) return find(kPlain);
+    if (equal(uri, kTableNamespace)) return find(kTable);
+    if (equal(uri, kCommonNamespace)) return find(kCommon);
+    return Kind::Unknown;
+}
+
+std::string qualified(const xmlChar* prefix, const xmlChar* local)
+{
+    std::string name;
+    if (prefix) {
+        name = reinterpret_cast<const char*>(prefix);
+        name += ':';
+    }
+    name += reinterpret_cast<const char*>(local);
+    return name;
+}
+
+// One attribute of a SAX2 start tag.
+struct Attribute {
+    const xmlChar* local;
+    const xmlChar* prefix;
+    const xmlChar* uri;
+    std::string_view value;
+
+    // The attribute is `name` in the table namespace (`inTable`) or in none.
+    bool is(const char* name, bool inTable) const
+    {
+        return equal(local, name) && (inTable ? equal(uri, kTableNamespace) : uri == nullptr);
+    }
+};
+
+// What the pull calls hand out, in file order.
+struct Event {
+    enum Type { TableReady, RowReady, TableEnd, DocumentEnd } type;
+    Section section = Section::Body;
+    Row row;
+};
+
+// What the first pass keeps of a table.
+struct TableOptions {
+    std::vector<MergeBlock> headMerges, bodyMerges;
+    bool headVertical = true, headHorizontal = true, bodyVertical = true, bodyHorizontal = true;
+};
+
+}  // namespace
+
+// One parse of the input. The first pass (`optionsPass`) checks everything
+// and keeps only the tables' options; the second builds the events.
+class Parser {
+public:
+    Parser(Source& source, const std::string& name, bool optionsPass) :
+        m_source(source), m_name(name), m_optionsPass(optionsPass), m_buffer(new char[kChunk])
+    {
+        xmlSAXHandler sax;
+        std::memset(&sax, 0, sizeof sax);
+        sax.initialized = XML_SAX2_MAGIC;
+        sax.startElementNs = &Parser::onStart;
+        sax.endElementNs = &Parser::onEnd;
+        if (!optionsPass) {
+            sax.characters = &Parser::onText;
+            sax.cdataBlock = &Parser::onText;
+        }
+        sax.internalSubset = &Parser::onDoctype;
+        sax.externalSubset = &Parser::onDoctype;
+        sax.entityDecl = &Parser::onEntity;
+        sax.getEntity = &Parser::onGetEntity;
+        sax.serror = &Parser::onError;
+        m_context = xmlCreatePushParserCtxt(&sax, this, nullptr, 0, name.c_str());
+        if (!m_context) throw std::bad_alloc();
+        // No network, no entity substitution, no DTD; huge texts allowed,
+        // which is safe only because a DOCTYPE is refused outright.
+        xmlCtxtUseOptions(m_context, XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_IGNORE_ENC);
+    }
+    ~Parser()
+    {
+        if (m_context) xmlFreeParserCtxt(m_context);
+    }
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+
+    // Parses the next chunk; false once the input has ended. Throws ReadError.
+    bool feed()
+    {
+        if (m_done) return false;
+        const std::size_t count = m_source.read(m_buffer.get(), kChunk);
+        const int status = xmlParseChunk(m_context, m_buffer.get(), static_cast<int>(count), count == 0);
+        if (m_error) throw *m_error;
+        if (status != 0) {
+            const xmlError* error = xmlCtxtGetLastError(m_context);
+            throw ReadError(m_name, error ? error->line : 0, error ? error->int2 : 0,
+                            error && error->message ? trimmed(error->message) : "not well-formed XML");
+        }
+        if (count == 0) {
+            m_done = true;
+            if (!m_rootEnded) throw ReadError(m_name, line(), column(), "the document ends before </DocRoot>");
+            flushRecovered(std::numeric_limits<int>::max());
+        } else {
+            flushRecovered(line() - 1);
+        }
+        return !m_done;
+    }
+
+    int line() const { return m_context->input ? m_context->input->line : 0; }
+    int column() const { return m_context->input ? m_context->input->col : 0; }
+
+    // First pass: the options of every table, in file order.
+    std::vector<TableOptions> options;
+
+    // Second pass.
+    const std::vector<TableOptions>* tableOptions = nullptr;
+    std::deque<Event> events;
+    std::deque<Table> tables;
+    std::string lastModified;
+    std::vector<Style> styles;
+    bool stylesDone = false;
+    std::vector<Warning> warnings;
+    std::deque<Warning> recovered;  // from the conversion, merged in by line
+
+private:
+    static Parser& self(void* context) { return *static_cast<Parser*>(context); }
+
+    static std::string trimmed(const char* message)
+    {
+        std::string text(message);
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        return text;
+    }
+
+    void fail(const std::string& message)
+    {
+        if (!m_error) m_error.emplace(m_name, line(), column(), message);
+        xmlStopParser(m_context);
+    }
+
+    void warn(Warning::Kind kind, std::string message)
+    {
+        if (m_optionsPass) return;
+        flushRecovered(line());
+        Warning warning;
+        warning.kind = kind;
+        warning.file = m_name;
+        warning.line = line();
+        warning.column = column();
+        warning.message = std::move(message);
+        keep(std::move(warning));
+    }
+
+    void keep(Warning warning)
+    {
+        if (warnings.size() < kMaxWarnings) {
+            warnings.push_back(std::move(warning));
+        } else if (warnings.size() == kMaxWarnings) {
+            warning.kind = Warning::Kind::Other;
+            warning.message = "more warnings left out";
+            warnings.push_back(std::move(warning));
+        }
+    }
+
+    void flushRecovered(int upToLine)
+    {
+        while (!recovered.empty() && recovered.front().line <= upToLine) {
+            keep(std::move(recovered.front()));
+            recovered.pop_front();
+        }
+    }
+
+    // --- libxml2 callbacks; none lets an exception into the C parser.
+
+    static void onStart(void* context, const xmlChar* local, const xmlChar* prefix, const xmlChar* uri, int,
+                        const xmlChar**, int count, int, const xmlChar** attributes)
+    {
+        Parser& parser = self(context);
+        try {
+            parser.start(local, prefix, uri, count, attributes);
+        } catch (const std::bad_alloc&) {
+            parser.fail("out of memory");
+        }
+    }
+
+    static void onEnd(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
+    {
+        Parser& parser = self(context);
+        try {
+            parser.end();
+        } catch (const std::bad_alloc&) {
+            parser.fail("out of memory");
+        }
+    }
+
+    static void onText(void* context, const xmlChar* text, int length)
+    {
+        Parser& parser = self(context);
+        if (!parser.m_collectText || parser.m_skipDepth > 0) return;
+        try {
+            parser.m_text.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+        } catch (const std::bad_alloc&) {
+            parser.fail("out of memory");
+        }
+    }
+
+    static void onDoctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
+    {
+        self(context).fail("a document type declaration (<!DOCTYPE): not allowed in this format");
+    }
+
+    static void onEntity(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
+    {
+        self(context).fail("an entity declaration: not allowed in this format");
+    }
+
+    static xmlEntityPtr onGetEntity(void*, const xmlChar* name) { return xmlGetPredefinedEntity(name); }
+
+    static void onError(void* context, xmlErrorPtr error)
+    {
+        if (!error || error->level == XML_ERR_WARNING) return;
+        Parser& parser = self(context);
+        if (parser.m_error) return;
+        std::string message = error->message ? trimmed(error->message) : "not well-formed XML";
+        if (error->code == XML_ERR_INVALID_CHAR || error->code == XML_ERR_INVALID_ENCODING) {
+            if (message.rfind("Input is not proper UTF-8", 0) == 0) {
+                const char* bytes = std::strstr(error->message, "Bytes:");
+                message = "bytes that are not UTF-8";
+                if (bytes) message += " (" + trimmed(bytes) + ")";
+                message += "; if the file is in another code page, read it with that code page named";
+            }
+        }
+        try {
+            parser.m_error.emplace(parser.m_name, error->line, error->int2, message);
+        } catch (...) {
+        }
+        xmlStopParser(parser.m_context);
+    }
+
+    // --- element handling
+
+    Kind current() const { return m_stack.empty() ? Kind::Document : m_stack.back(); }
+
+    // The kind of a start tag at this place; Unknown to skip it; fails on a known element in the wrong place.
+    Kind classify(const xmlChar* local, const xmlChar* prefix, const xmlChar* uri)
+    {
+        const Kind parent = current();
+        Kind kind = nameKind(uri, local);
+        if (parent == Kind::Document) {
+            if (kind != Kind::DocRoot) fail("expected DocRoot as the root element, found " + qualified(prefix, local));
+            return kind;
+        }
+        if (kind == Kind::Unknown) return kind;
+        if (parent == Kind::MergeBlocks && (kind == Kind::Head || kind == Kind::Body))
+            kind = kind == Kind::Head ? Kind::MergeHead : Kind::MergeBody;
+        bool placed = parentOf(kind) == parent;
+        if (kind == Kind::Row) placed = parent == Kind::Head || parent == Kind::Body;
+        if (kind == Kind::Block) placed = parent == Kind::MergeHead || parent == Kind::MergeBody;
+        if (!placed) {
+            std::string where = kindName(parentOf(kind));
+            if (kind == Kind::Row) where = "t:Head or t:Body";
+            if (kind == Kind::Block) where = "t:MergeBlocks";
+            if (kind == Kind::Head || kind == Kind::Body) where = "t:Table or t:MergeBlocks";
+            fail(qualified(prefix, local) + " outside " + where);
+        }
+        return kind;
+    }
+
+    void unknownName(const std::string& what, const std::string& name)
+    {
+        if (m_optionsPass) return;
+        if (!m_reportedNames.insert(what + ' ' + name).second) return;
+        warn(Warning::Kind::UnknownName, what + " " + name + " is not part of this format: skipped");
+    }
+
+    void unknownAttribute(Kind kind, const Attribute& attribute)
+    {
+        unknownName(std::string("attribute on ") + kindName(kind) + ":", qualified(attribute.prefix, attribute.local));
+    }
+
+    void start(const xmlChar* local, const xmlChar* prefix, const xmlChar* uri, int count,
+               const xmlChar** attributes)
+    {
+        if (m_stack.size() + m_skipDepth >= kMaxDepth) {
+            fail("elements nested more than " + std::to_string(kMaxDepth) + " deep");
+            return;
+        }
+        if (m_skipDepth > 0) {
+            ++m_skipDepth;
+            return;
+        }
+        const Kind kind = classify(local, prefix, uri);
+        if (m_error) return;
+        if (kind == Kind::Unknown) {
+            unknownName("element", qualified(prefix, local));
+            m_skipDepth = 1;
+            return;
+        }
+        m_stack.push_back(kind);
+        m_attributes.clear();
+        if (m_decoded.size() < static_cast<std::size_t>(count)) m_decoded.resize(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const xmlChar** a = attributes + 5 * i;
+            m_attributes.push_back({a[0], a[1], a[2], attributeValue(a[3], a[4], m_decoded[static_cast<std::size_t>(i)])});
+        }
+        begin(kind);
+    }
+
+    void end()
+    {
+        if (m_skipDepth > 0) {
+            --m_skipDepth;
+            return;
+        }
+        const Kind kind = current();
+        m_stack.pop_back();
+        finish(kind);
+    }
+
+    // libxml2 hands attribute values over with every '&' kept as "&#38;"
+    // unless entities are substituted, which this parser never asks for.
+    static std::string_view attributeValue(const xmlChar* begin, const xmlChar* end, std::string& scratch)
+    {
+        const std::string_view raw(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
+        std::size_t at = raw.find("&#38;");
+        if (at == std::string_view::npos) return raw;
+        scratch.clear();
+        std::size_t from = 0;
+        for (; at != std::string_view::npos; at = raw.find("&#38;", from)) {
+            scratch.append(raw, from, at - from);
+            scratch += '&';
+            from = at + 5;
+        }
+        scratch.append(raw, from, std::string_view::npos);
+        return scratch;
+    }
+
+    // Attribute values.
+    static std::optional<int> parseInt(std::string_view text)
+    {
+        std::size_t i = 0;
+        const bool negative = !text.empty() && text[0] == '-';
+        if (negative) ++i;
+        if (i == text.size()) return std::nullopt;
+        long long value = 0;
+        for (; i < text.size(); ++i) {
+            if (text[i] < '0' || text[i] > '9') return std::nullopt;
+            value = value * 10 + (text[i] - '0');
+            if (value > 2147483648LL) return std::nullopt;
+        }
+        if (negative) value = -value;
+        if (value > 2147483647LL) return std::nullopt;
+        return static_cast<int>(value);
+    }
+
+    std::optional<int> number(const Attribute& attribute)
+    {
+        if (const auto value = parseInt(attribute.value)) return value;
+        return badValue(attribute, "an integer");
+    }
+
+    std::optional<bool> boolean(const Attribute& attribute)
+    {
+        if (attribute.value == "true") return true;
+        if (attribute.value == "false") return false;
+        badValue(attribute, "true or false");
+        return std::nullopt;
+    }
+
+    std::optional<std::string> colour(const Attribute& attribute)
+    {
+        const std::string_view text = attribute.value;
+        bool good = text.size() == 7 && text[0] == '#';
+        std::string value(text);
+        for (std::size_t i = 1; good && i < value.size(); ++i) {
+            const char c = value[i];
+            if (c >= 'A' && c <= 'F') value[i] = static_cast<char>(c - 'A' + 'a');
+            good = std::isxdigit(static_cast<unsigned char>(c)) != 0;
+        }
+        if (!good) {
+            badValue(attribute, "a colour #rrggbb");
+            return std::nullopt;
+        }
+        return value;
+    }
+
+    // An alignment word of the writer or the number it writes for other codes.
+    std::optional<int> alignment(const Attribute& attribute, const char* const (&words)[3])
+    {
+        for (int code = 0; code < 3; ++code)
+            if (attribute.value == words[code]) return code;
+        const std::optional<int> value = parseInt(attribute.value);
+        if (!value) {
+            std::string expected = std::string(words[0]) + ", " + words[1] + ", " + words[2] + " or a number";
+            return badValue(attribute, expected.c_str());
+        }
+        return value;
+    }
+
+    std::nullopt_t badValue(const Attribute& attribute, const char* expected)
+    {
+        std::string shown(attribute.value.substr(0, 40));
+        if (attribute.value.size() > 40) shown += "...";
+        fail(qualified(attribute.prefix, attribute.local) + ": expected " + expected + ", found \"" + shown + "\"");
+        return std::nullopt;
+    }
+
+    void styleReference(const Attribute& attribute, std::string& target)
+    {
+        target.assign(attribute.value);
+        if (m_optionsPass || target.empty() || target == m_lastKnownStyle) return;
+        if (m_styleIds.count(target)) {
+            m_lastKnownStyle = target;
+            return;
+        }
+        if (m_reportedStyles.insert(target).second)
+            warn(Warning::Kind::UndefinedStyle, "t:styleID \"" + target + "\" names no style");
+    }
+
+    template <class T, class F>
+    void set(std::optional<T>& target, const Attribute& attribute, F parse)
+    {
+        auto value = (this->*parse)(attribute);
+        if (value) target = std::move(*value);
+    }
+
+    void begin(Kind kind)
+    {
+        switch (kind) {
+        case Kind::DocRoot:
+            for (const Attribute& a : m_attributes)
+                if (!a.is("version", false)) unknownAttribute(kind, a);
+            break;
+        case Kind::Styles:
+            if (stylesDone) fail("Styles after the first Table or a second Styles");
+            break;
+        case Kind::LastModified:
+        case Kind::NumberFormat:
+            m_text.clear();
+            m_collectText = true;
+            break;
+        case Kind::Style:
+            m_style = Style{};
+            m_style.line = line();
+            m_style.column = column();
+            for (const Attribute& a : m_attributes) {
+                if (a.is("id", false))
+                    m_style.id.assign(a.value);
+                else
+                    unknownAttribute(kind, a);
+            }
+            break;
+        case Kind::Font: beginFont(); break;
+        case Kind::Border: beginBorder(); break;
+        case Kind::Interior:
+            for (const Attribute& a : m_attributes) {
+                if (a.is("color", false))
+                    set(m_style.backgroundColor, a, &Parser::colour);
+                else if (a.is("pattern", false))
+                    set(m_style.pattern, a, &Parser::number);
+                else if (a.is("patternColor", false))
+                    set(m_style.patternColor, a, &Parser::colour);
+                else
+                    unknownAttribute(kind, a);
+            }
+            break;
+        case Kind::Alignment: beginAlignment(); break;
+        case Kind::Protection:
+            for (const Attribute& a : m_attributes) {
+                if (a.is("hidden", false))
+                    set(m_style.hidden, a, &Parser::boolean);
+                else if (a.is("locked", false))
+                    set(m_style.locked, a, &Parser::boolean);
+                else
+                    unknownAttribute(kind, a);
+            }
+            break;
+        case Kind::Table:
+            stylesDone = true;
+            m_tableOptions = TableOptions{};
+            m_table = dez::Table{};
+            m_table.line = line();
+            m_table.column = column();
+            m_headerSent = false;
+            for (const Attribute& a : m_attributes) {
+                if (a.is("id", false))
+                    m_table.name.assign(a.value);
+                else
+                    unknownAttribute(kind, a);
+            }
+            break;
+        case Kind::Sheet:
+            for (const Attribute& a : m_attributes)
+                if (!a.is("name", true)) unknownAttribute(kind, a);
+            break;
+        case Kind::TableGrid:
+            for (const Attribute& a : m_attributes) {
+                std::optional<int> value;
+                if (a.is("rowHeight", true)) {
+                    if ((value = number(a))) m_table.rowHeight = *value;
+                } else if (a.is("headRowHeight", true)) {
+                    if ((value = number(a))) m_table.headRowHeight = *value;
+                } else if (a.is("columnWidth", true)) {
+                    if ((value = number(a))) m_table.columnWidth = *value;
+                } else if (a.is("styleID", true)) {
+                    styleReference(a, m_table.styleId);
+                } else {
+                    unknownAttribute(kind, a);
+                }
+            }
+            break;
+        case Kind::Column: {
+            Column column;
+            for (const Attribute& a : m_attributes) {
+                if (a.is("width", true)) {
+                    if (const auto value = number(a)) column.width = *value;
+                } else if (a.is("styleID", true)) {
+                    styleReference(a, column.styleId);
+                } else if (!a.is("mergeable", true) && !a.is("group", true) && !a.is("resizeable", true) &&
+                           !a.is("moveable", true)) {
+                    unknownAttribute(kind, a);
+                }
+            }
+            if (!m_optionsPass) m_table.columns.push_back(std::move(column));
+            break;
+        }
+        case Kind::Head:
+        case Kind::Body:
+            m_section = kind == Kind::Head ? Section::Head : Section::Body;
+            sendHeader();
+            break;
+        case Kind::Row:
+            if (m_optionsPass) break;
+            m_row.styleId.clear();
+            m_row.cells.clear();
+            m_row.cells.reserve(m_columnCount);
+            m_row.line = line();
+            for (const Attribute& a : m_attributes) {
+                if (a.is("styleID", true))
+                    styleReference(a, m_row.styleId);
+                else if (!a.is("mergeable", true) && !a.is("resizeable", true) && !a.is("height", true))
+                    unknownAttribute(kind, a);
+            }
+            break;
+        case Kind::Cell:
+            if (m_optionsPass) break;
+            m_cellStyle.clear();
+            for (const Attribute& a : m_attributes) {
+                if (a.is("styleID", true))
+                    styleReference(a, m_cellStyle);
+                else
+                    unknownAttribute(kind, a);
+            }
+            m_text.clear();
+            m_collectText = true;
+            break;
+        case Kind::GridLine:
+            for (const Attribute& a : m_attributes) {
+                bool* flag = a.is("headVertical", true)    ? &m_tableOptions.headVertical
+                             : a.is("headHorizon", true)   ? &m_tableOptions.headHorizontal
+                             : a.is("bodyVertical", true)  ? &m_tableOptions.bodyVertical
+                             : a.is("bodyHorizon", true)   ? &m_tableOptions.bodyHorizontal
+                                                           : nullptr;
+                if (!flag) {
+                    unknownAttribute(kind, a);
+                } else if (const auto value = boolean(a)) {
+                    *flag = *value;
+                }
+            }
+            break;
+        case Kind::ActiveCell:
+            for (const Attribute& a : m_attributes) {
+                if (a.is("row", true) || a.is("column", true))
+                    number(a);
+                else
+                    unknownAttribute(kind, a);
+            }
+            break;
+        case Kind::Block: {
+            MergeBlock block;
+            block.line = line();
+            block.column = column();
+            int found = 0;
+            for (const Attribute& a : m_attributes) {
+                int* target = a.is("top", true)      ? &block.top
+                              : a.is("left", true)   ? &block.left
+                              : a.is("right", true)  ? &block.right
+                              : a.is("bottom", true) ? &block.bottom
+                                                     : nullptr;
+                if (!target) {
+                    unknownAttribute(kind, a);
+                } else if (const auto value = number(a)) {
+                    *target = *value;
+                    ++found;
+                }
+            }
+            if (m_error) break;
+            if (found != 4) {
+                fail("t:Block needs t:top, t:left, t:right and t:bottom");
+                break;
+            }
+            auto& blocks = m_stack[m_stack.size() - 2] == Kind::MergeHead ? m_tableOptions.headMerges
+                                                                          : m_tableOptions.bodyMerges;
+            blocks.push_back(block);
+            break;
+        }
+        default:
+            for (const Attribute& a : m_attributes) unknownAttribute(kind, a);
+            break;
+        }
+    }
+
+    void beginFont()
+    {
+        for (const Attribute& a : m_attributes) {
+            if (a.is("fontName", false))
+                m_style.fontName = std::string(a.value);
+            else if (a.is("size", false))
+                set(m_style.fontSize, a, &Parser::number);
+            else if (a.is("color", false))
+                set(m_style.fontColor, a, &Parser::colour);
+            else if (a.is("bold", false))
+                set(m_style.bold, a, &Parser::boolean);
+            else if (a.is("weight", false))
+                set(m_style.weight, a, &Parser::number);
+            else if (a.is("italic", false))
+                set(m_style.italic, a, &Parser::boolean);
+            else if (a.is("underline", false))
+                set(m_style.underline, a, &Parser::boolean);
+            else if (a.is("strikethrough", false))
+                set(m_style.strikethrough, a, &Parser::boolean);
+            else
+                unknownAttribute(Kind::Font, a);
+        }
+    }
+
+    void beginBorder()
+    {
+        static constexpr const char* kPositions[6] = {"top",   "left",         "bottom",
+                                                      "right", "diagonalleft", "diagonalright"};
+        int position = -1;
+        for (const Attribute& a : m_attributes) {
+            if (!a.is("position", false)) continue;
+            for (int i = 0; i < 6; ++i)
+                if (a.value == kPositions[i]) position = i;
+            if (position < 0) {
+                badValue(a, "top, left, bottom, right, diagonalleft or diagonalright");
+                return;
+            }
+        }
+        if (position < 0) {
+            fail("c:Border without position");
+            return;
+        }
+        Border& border = m_style.borders[static_cast<std::size_t>(position)];
+        for (const Attribute& a : m_attributes) {
+            if (a.is("position", false))
+                continue;
+            else if (a.is("width", false))
+                set(border.width, a, &Parser::number);
+            else if (a.is("color", false))
+                set(border.color, a, &Parser::colour);
+            else if (a.is("lineStyle", false))
+                set(border.lineStyle, a, &Parser::number);
+            else
+                unknownAttribute(Kind::Border, a);
+        }
+    }
+
+    void beginAlignment()
+    {
+        static constexpr const char* kHorizontal[3] = {"left", "center", "right"};
+        static constexpr const char* kVertical[3] = {"top", "middle", "bottom"};
+        for (const Attribute& a : m_attributes) {
+            if (a.is("horizontal", false)) {
+                if (const auto value = alignment(a, kHorizontal)) m_style.horizontal = value;
+            } else if (a.is("vertical", false)) {
+                if (const auto value = alignment(a, kVertical)) m_style.vertical = value;
+            } else if (a.is("wrapText", false)) {
+                set(m_style.wrapText, a, &Parser::boolean);
+            } else if (a.is("rotate", false)) {
+                set(m_style.rotate, a, &Parser::number);
+            } else if (a.is("lineSpace", false)) {
+                set(m_style.lineSpace, a, &Parser::number);
+            } else if (a.is("shrink", false)) {
+                set(m_style.shrink, a, &Parser::boolean);
+            } else if (a.is("clip", false)) {
+                set(m_style.clip, a, &Parser::boolean);
+            } else {
+                unknownAttribute(Kind::Alignment, a);
+            }
+        }
+    }
+
+    // Hands the table out once everything before its first row is known.
+    void sendHeader()
+    {
+        if (m_optionsPass || m_headerSent) return;
+        m_headerSent = true;
+        if (!tableOptions || m_tableIndex >= tableOptions->size()) {
+            fail("the file changed while it was read");
+            return;
+        }
+        m_columnCount = m_table.columns.size();
+        TableOptions options = (*tableOptions)[m_tableIndex];
+        m_table.headMerges = std::move(options.headMerges);
+        m_table.bodyMerges = std::move(options.bodyMerges);
+        m_table.headVertical = options.headVertical;
+        m_table.headHorizontal = options.headHorizontal;
+        m_table.bodyVertical = options.bodyVertical;
+        m_table.bodyHorizontal = options.bodyHorizontal;
+        tables.push_back(std::move(m_table));
+        events.push_back(Event{Event::TableReady, Section::Body, {}});
+    }
+
+    void finish(Kind kind)
+    {
+        switch (kind) {
+        case Kind::DocRoot:
+            m_rootEnded = true;
+            stylesDone = true;
+            if (!m_optionsPass) events.push_back(Event{Event::DocumentEnd, Section::Body, {}});
+            break;
+        case Kind::Styles: stylesDone = true; break;
+        case Kind::LastModified:
+            m_collectText = false;
+            lastModified = std::move(m_text);
+            break;
+        case Kind::NumberFormat:
+            m_collectText = false;
+            m_style.numberFormat = std::move(m_text);
+            break;
+        case Kind::Style:
+            if (m_optionsPass) break;
+            if (!m_styleIds.insert(m_style.id).second)
+                warn(Warning::Kind::Other, "style \"" + m_style.id + "\" is defined twice; the first one counts");
+            styles.push_back(std::move(m_style));
+            break;
+        case Kind::Cell:
+            if (m_optionsPass) break;
+            m_collectText = false;
+            m_row.cells.push_back(Cell{std::move(m_text), std::move(m_cellStyle)});
+            break;
+        case Kind::Row:
+            if (m_optionsPass) break;
+            // A row longer than the column group gave no room for must not keep spare room.
+            if (m_row.cells.capacity() != m_row.cells.size()) m_row.cells.shrink_to_fit();
+            events.push_back(Event{Event::RowReady, m_section, std::move(m_row)});
+            break;
+        case Kind::TableGrid: sendHeader(); break;
+        case Kind::Table:
+            if (m_optionsPass) {
+                options.push_back(std::move(m_tableOptions));
+                break;
+            }
+            sendHeader();
+            ++m_tableIndex;
+            events.push_back(Event{Event::TableEnd, Section::Body, {}});
+            break;
+        default: break;
+        }
+    }
+
+    Source& m_source;
+    std::string m_name;
+    bool m_optionsPass;
+    std::unique_ptr<char[]> m_buffer;
+    xmlParserCtxtPtr m_context = nullptr;
+    std::optional<ReadError> m_error;
+    bool m_done = false;
+    bool m_rootEnded = false;
+
+    std::vector<Kind> m_stack;
+    std::size_t m_skipDepth = 0;  // depth inside an unknown element
+    std::vector<Attribute> m_attributes;
+    std::vector<std::string> m_decoded;  // attribute values rewritten by attributeValue()
+    std::string m_text;
+    bool m_collectText = false;
+
+    Style m_style;
+    std::unordered_set<std::string> m_styleIds;
+    std::string m_lastKnownStyle;
+    std::unordered_set<std::string> m_reportedStyles;
+    std::unordered_set<std::string> m_reportedNames;
+
+    dez::Table m_table;
+    TableOptions m_tableOptions;
+    std::size_t m_tableIndex = 0;
+    bool m_headerSent = false;
+    Section m_section = Section::Body;
+    std::size_t m_columnCount = 0;  // of the current table, for the room of a row's cells
+    Row m_row;
+    std::string m_cellStyle;
+};
+
+}  // namespace read_detail
+
+using read_detail::Event;
+using read_detail::Parser;
+
+struct Reader::Impl {
+    std::string name;
+    std::unique_ptr<read_detail::Source> source;
+    std::vector<read_detail::TableOptions> tableOptions;
+    std::unique_ptr<Parser> parser;
+    std::optional<ReadError> failure;
+
+    // Runs `step`, keeping the first error for every later call.
+    template <class F>
+    auto guarded(F step)
+    {
+        if (failure) throw *failure;
+        try {
+            return step();
+        } catch (const ReadError& error) {
+            failure = error;
+            throw;
+        }
+    }
+
+    void start(std::vector<Warning> recovered)
+    {
+        {
+            Parser first(*source, name, true);
+            while (first.feed()) {
+            }
+            tableOptions = std::move(first.options);
+        }
+        source->rewind();
+        parser = std::make_unique<Parser>(*source, name, false);
+        parser->tableOptions = &tableOptions;
+        parser->recovered.assign(std::make_move_iterator(recovered.begin()), std::make_move_iterator(recovered.end()));
+        while (!parser->stylesDone && parser->feed()) {
+        }
+    }
+
+    static std::unique_ptr<Impl> make(std::unique_ptr<read_detail::Source> source, const ReadOptions& options,
+                                      const std::string& name)
+    {
+        auto impl = std::make_unique<Impl>();
+        impl->name = name;
+        std::vector<Warning> recovered;
+        if (!options.codePage.empty() || options.recover)
+            source = read_detail::convertedSource(*source, options, name, recovered);
+        impl->source = std::move(source);
+        impl->start(std::move(recovered));
+        return impl;
+    }
+};
+
+Reader::Reader(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+Reader::Reader(Reader&&) noexcept = default;
+Reader& Reader::operator=(Reader&&) noexcept = default;
+Reader::~Reader() = default;
+
+Reader Reader::open(const std::string& path, const ReadOptions& options)
+{
+    const std::string name = path == "-" ? "<stdin>" : path;
+    return Reader(Impl::make(read_detail::fileSource(path, name), options, name));
+}
+
+Reader Reader::fromMemory(std::string_view bytes, const ReadOptions& options, const std::string& name)
+{
+    return Reader(Impl::make(read_detail::memorySource(bytes), options, name));
+}
+
+const std::string& Reader::fileName() const { return m_impl->name; }
+const std::string& Reader::lastModified() const { return m_impl->parser->lastModified; }
+const std::vector<Style>& Reader::styles() const { return m_impl->parser->styles; }
+const std::vector<Warning>& Reader::warnings() const { return m_impl->parser->warnings; }
+
+bool Reader::nextTable(Table& table)
+{
+    return m_impl->guarded([&] {
+        Parser& parser = *m_impl->parser;
+        for (;;) {
+            while (!parser.events.empty()) {
+                Event& event = parser.events.front();
+                if (event.type == Event::DocumentEnd) return false;
+                if (event.type == Event::TableReady) {
+                    table = std::move(parser.tables.front());
+                    parser.tables.pop_front();
+                    parser.events.pop_front();
+                    return true;
+                }
+                parser.events.pop_front();
+            }
+            if (!parser.feed() && parser.events.empty()) return false;
+        }
+    });
+}
+
+bool Reader::nextRow(Row& row, Section& section)
+{
+    return m_impl->guarded([&] {
+        Parser& parser = *m_impl->parser;
+        for (;;) {
+            if (!parser.events.empty()) {
+                Event& event = parser.events.front();
+                if (event.type != Event::RowReady) return false;
+                row = std::move(event.row);
+                section = event.section;
+                parser.events.pop_front();
+                return true;
+            }
+            if (!parser.feed() && parser.events.empty()) return false;
+        }
+    });
+}
+
+}  // namespace dez

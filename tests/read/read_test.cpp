@@ -1,0 +1,490 @@
+// The reader: documents the library saves read back whole, the pull order,
+// errors with their positions, warnings, hostile input, and the files of
+// older producers.
+#include "support/test_support.h"
+
+#include <dez/dez.h>
+#include <dez/read.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using dez::Document;
+using dez::ReadError;
+using dez::ReadOptions;
+using dez::Reader;
+using dez::Section;
+
+const char kHead[] =
+    "<?xml version=\"1.0\"?>\r\n"
+    "<DocRoot xmlns:c=\"http://dez.invalid/Common\" xmlns:f=\"http://dez.invalid/Form\" "
+    "xmlns:t=\"http://dez.invalid/Table\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"  version=\"\">\r\n"
+    "<DocInfo><c:Created></c:Created><c:Company></c:Company><c:LastModified>12/12/26 14:16:34</c:LastModified>"
+    "</DocInfo>\r\n";
+
+// A document with the given styles and tables, the frame as the writer makes it.
+std::string documentWith(const std::string& tables, const std::string& styles = "")
+{
+    return std::string(kHead) + "<Styles>" + styles + "</Styles>\r\n" + tables + "</DocRoot>\r\n";
+}
+
+// One table with the given rows (inside t:Body) and merge blocks.
+std::string tableWith(const std::string& rows, const std::string& blocks = "", const std::string& name = "T")
+{
+    return "<Table id=\"" + name +
+           "\"><t:DataStyles /><t:Sheet t:name=\"NotSupportedInThisVersion\">\r\n"
+           "<t:Table t:rowHeight=\"20\" t:headRowHeight=\"22\" t:columnWidth=\"100\"><t:ColumnGroup>"
+           "<t:Column t:width=\"-1\" t:mergeable=\"true\" t:group=\"false\" t:resizeable=\"true\" t:moveable=\"true\"  />"
+           "</t:ColumnGroup>\r\n<t:Body>\r\n" +
+           rows +
+           "</t:Body></t:Table>\r\n<t:SheetOptions><t:GridLine t:headVertical=\"true\" t:headHorizon=\"true\" "
+           "t:bodyVertical=\"false\" t:bodyHorizon=\"true\" /><t:PrintInfo /><t:ActiveCell t:row=\"-1\" "
+           "t:column=\"-1\" /><t:Selections /><t:MergeBlocks>" +
+           blocks + "</t:MergeBlocks></t:SheetOptions></t:Sheet></Table>\r\n";
+}
+
+std::string rowWith(const std::string& text)
+{
+    return "<t:Row t:mergeable=\"true\" t:resizeable=\"true\" t:height=\"-1\" >\r\n<t:Cell>" + text +
+           "</t:Cell>\r\n</t:Row>\r\n";
+}
+
+CZVF_StyleAttributes* fullStyle()
+{
+    auto* style = new CZVF_StyleAttributes;
+    style->SetFont_Name("Sans & <Serif>");
+    style->SetFont_Size(11);
+    style->SetFont_Color(0x0000FF);  // 0x00BBGGRR: red
+    style->SetFont_Bold(true);
+    style->SetFont_Italic(false);
+    style->SetFont_UnderLine(true);
+    style->SetFont_Strikethrough(false);
+    for (int position = 0; position < 6; ++position) {
+        style->SetBorder_Width(position, position + 1);
+        style->SetBorder_Color(position, 0x102030u * static_cast<unsigned>(position + 1));
+        style->SetBorder_Style(position, 6 - position);
+    }
+    style->SetInterior_BackColor(0xEEEEEE);
+    style->SetInterior_Pattern(3);
+    style->SetInterior_PatternColor(0x00FF00);
+    style->SetAlign_Hori(2);
+    style->SetAlign_Vert(7);
+    style->SetAlign_Wrap(true);
+    style->SetAlign_Rotaition(-90);
+    style->SetAlign_LineSpacing(4);
+    style->SetAlign_Shrink(false);
+    style->SetAlign_Clip(true);
+    style->SetLocked(true);
+    style->SetHidded(false);
+    style->SetNumberFormat("0.00 & <more>");
+    return style;
+}
+
+TEST(ReadBack, SavedDocumentReadsBackWhole)
+{
+    CZVF document;
+    auto* table = new CZVTable(4, 3);
+    table->setName("Prices & <Totals>");
+    table->setHeadRows(1);
+    table->setDefaultRowHeight(18);
+    table->setDefaultHeadHeight(24);
+    table->setDefaultColWidth(90);
+    table->setColumnWidth(1, 120);
+    table->setCellText(0, 0, "Name");
+    table->setCellText(1, 1, "a < b & c \"quoted\"\ttab");
+    table->setCellText(3, 2, "last\r\nline");
+    table->addHeadMerge(0, 1, 0, 2);
+    table->addMerge(5, 2, -1, 0);  // inverted and outside the table: written as given
+    document.addTable(table);
+    auto* second = new CZVTable(0, 0);
+    second->setName("T");
+    document.addTable(second);
+    auto* duplicate = new CZVTable(1, 1);
+    duplicate->setName("T");
+    document.addTable(duplicate);
+    EXPECT_TRUE(table->setSa(fullStyle()));
+    auto* bold = new CZVF_StyleAttributes;
+    bold->SetFont_Bold(true);
+    EXPECT_TRUE(table->set_HeadSa(bold));
+    auto* right = new CZVF_StyleAttributes;
+    right->SetAlign_Hori(2);
+    EXPECT_TRUE(table->SetColumnSa(2, right));
+    auto* italic = new CZVF_StyleAttributes;
+    italic->SetFont_Italic(true);
+    EXPECT_TRUE(table->SetRowSa(2, italic));
+    auto* empty = new CZVF_StyleAttributes;
+    empty->SetFont_Size(9);
+    EXPECT_TRUE(table->SetCellSa(1, 1, empty));
+    document.setZVTShowGrid(false);
+
+    const std::string xml = dez::test::saveToString(document);
+    const Document read = dez::readDocumentFromMemory(xml);
+    EXPECT_TRUE(read.warnings.empty()) << read.warnings.front();
+    EXPECT_FALSE(read.lastModified.empty());
+    ASSERT_EQ(read.styles.size(), 5u);
+
+    auto styleOf = [&](const std::string& id) -> const dez::Style& {
+        for (const dez::Style& style : read.styles)
+            if (style.id == id) return style;
+        throw std::runtime_error("no style " + id);
+    };
+    ASSERT_EQ(read.tables.size(), 3u);
+    const dez::Table& t = read.tables[0];
+    const dez::Style& full = styleOf(t.styleId);
+    EXPECT_EQ(full.fontName, "Sans & <Serif>");
+    EXPECT_EQ(full.fontSize, 11);
+    EXPECT_EQ(full.fontColor, "#ff0000");
+    EXPECT_EQ(full.bold, true);
+    EXPECT_FALSE(full.weight.has_value());
+    EXPECT_EQ(full.italic, false);
+    EXPECT_EQ(full.underline, true);
+    EXPECT_EQ(full.strikethrough, false);
+    for (int position = 0; position < 6; ++position) {
+        const dez::Border& border = full.borders[static_cast<std::size_t>(position)];
+        EXPECT_EQ(border.width, position + 1);
+        EXPECT_EQ(border.lineStyle, 6 - position);
+        ASSERT_TRUE(border.color.has_value());
+        EXPECT_EQ(border.color->size(), 7u);
+    }
+    EXPECT_EQ(full.borders[0].color, "#302010");
+    EXPECT_EQ(full.backgroundColor, "#eeeeee");
+    EXPECT_EQ(full.pattern, 3);
+    EXPECT_EQ(full.patternColor, "#00ff00");
+    EXPECT_EQ(full.horizontal, 2);
+    EXPECT_EQ(full.vertical, 7);
+    EXPECT_EQ(full.wrapText, true);
+    EXPECT_EQ(full.rotate, -90);
+    EXPECT_EQ(full.lineSpace, 4);
+    EXPECT_EQ(full.shrink, false);
+    EXPECT_EQ(full.clip, true);
+    EXPECT_EQ(full.locked, true);
+    EXPECT_EQ(full.hidden, false);
+    EXPECT_EQ(full.numberFormat, "0.00 & <more>");
+
+    EXPECT_EQ(t.name, "Prices & <Totals>");
+    EXPECT_EQ(t.rowHeight, 18);
+    EXPECT_EQ(t.headRowHeight, 24);
+    EXPECT_EQ(t.columnWidth, 90);
+    ASSERT_EQ(t.columns.size(), 3u);
+    EXPECT_EQ(t.columns[0].width, -1);
+    EXPECT_EQ(t.columns[1].width, 120);
+    EXPECT_EQ(styleOf(t.columns[2].styleId).horizontal, 2);
+    EXPECT_FALSE(styleOf(t.columns[2].styleId).fontName.has_value());
+    ASSERT_EQ(t.headRows.size(), 1u);
+    ASSERT_EQ(t.bodyRows.size(), 3u);
+    EXPECT_EQ(styleOf(t.headRows[0].styleId).bold, true);
+    EXPECT_EQ(t.headRows[0].cells[0].text, "Name");
+    EXPECT_EQ(t.bodyRows[0].cells[1].text, "a < b & c \"quoted\"\ttab");
+    EXPECT_EQ(styleOf(t.bodyRows[0].cells[1].styleId).fontSize, 9);
+    EXPECT_EQ(t.bodyRows[0].cells[0].styleId, "");
+    EXPECT_EQ(styleOf(t.bodyRows[1].styleId).italic, true);
+    EXPECT_EQ(t.bodyRows[2].cells[2].text, "last\nline");  // XML reads CR LF as LF
+    ASSERT_EQ(t.headMerges.size(), 1u);
+    EXPECT_EQ(t.headMerges[0].top, 0);
+    EXPECT_EQ(t.headMerges[0].left, 1);
+    EXPECT_EQ(t.headMerges[0].right, 2);
+    EXPECT_EQ(t.headMerges[0].bottom, 0);
+    ASSERT_EQ(t.bodyMerges.size(), 1u);
+    EXPECT_EQ(t.bodyMerges[0].top, 5);
+    EXPECT_EQ(t.bodyMerges[0].right, 0);
+    EXPECT_EQ(t.bodyMerges[0].bottom, -1);
+    EXPECT_FALSE(t.headVertical || t.headHorizontal || t.bodyVertical || t.bodyHorizontal);
+    EXPECT_TRUE(read.tables[1].columns.empty());
+    EXPECT_TRUE(read.tables[1].bodyRows.empty());
+    EXPECT_EQ(read.tables[2].name, "T");
+}
+
+TEST(Reader, GivesOptionsAndMergesBeforeRowsAndSkipsUnreadRows)
+{
+    const std::string xml = documentWith(
+        tableWith(rowWith("a1") + rowWith("a2"), "<t:Body><t:Block t:top=\"0\" t:left=\"0\" t:right=\"0\" t:bottom=\"1\" /></t:Body>", "A") +
+        tableWith(rowWith("b1"), "", "B") + tableWith(rowWith("c1"), "", "C"));
+    Reader reader = Reader::fromMemory(xml, {}, "pull.xml");
+    EXPECT_EQ(reader.fileName(), "pull.xml");
+    EXPECT_EQ(reader.lastModified(), "12/12/26 14:16:34");
+    dez::Table table;
+    dez::Row row;
+    Section section = Section::Head;
+    ASSERT_TRUE(reader.nextTable(table));
+    EXPECT_EQ(table.name, "A");
+    ASSERT_EQ(table.bodyMerges.size(), 1u);
+    EXPECT_EQ(table.bodyMerges[0].bottom, 1);
+    EXPECT_FALSE(table.bodyVertical);
+    EXPECT_TRUE(table.bodyRows.empty());
+    ASSERT_TRUE(reader.nextRow(row, section));
+    EXPECT_EQ(section, Section::Body);
+    EXPECT_EQ(row.cells.at(0).text, "a1");
+    EXPECT_GT(row.line, 1);
+    // The rest of table A and all of table B are passed over.
+    ASSERT_TRUE(reader.nextTable(table));
+    ASSERT_TRUE(reader.nextTable(table));
+    EXPECT_EQ(table.name, "C");
+    ASSERT_TRUE(reader.nextRow(row, section));
+    EXPECT_EQ(row.cells.at(0).text, "c1");
+    EXPECT_FALSE(reader.nextRow(row, section));
+    EXPECT_FALSE(reader.nextTable(table));
+    EXPECT_FALSE(reader.nextTable(table));
+}
+
+TEST(Reader, ReadsStandardInputThroughAPipe)
+{
+    const std::string xml = documentWith(tableWith(rowWith("piped")));
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const int savedStdin = ::dup(STDIN_FILENO);
+    ASSERT_EQ(::dup2(fds[0], STDIN_FILENO), STDIN_FILENO);
+    ::close(fds[0]);
+    std::thread writer([&] {
+        EXPECT_EQ(::write(fds[1], xml.data(), xml.size()), static_cast<ssize_t>(xml.size()));
+        ::close(fds[1]);
+    });
+    Document read;
+    try {
+        read = dez::readDocument("-");
+    } catch (...) {
+        writer.join();
+        ::dup2(savedStdin, STDIN_FILENO);
+        throw;
+    }
+    writer.join();
+    ::dup2(savedStdin, STDIN_FILENO);
+    ::close(savedStdin);
+    ASSERT_EQ(read.tables.size(), 1u);
+    EXPECT_EQ(read.tables[0].bodyRows.at(0).cells.at(0).text, "piped");
+}
+
+TEST(Reader, FileErrorsNameTheFile)
+{
+    try {
+        dez::readDocument("/nonexistent/dir/report.xml");
+        FAIL() << "no error";
+    } catch (const ReadError& error) {
+        EXPECT_EQ(error.file(), "/nonexistent/dir/report.xml");
+        EXPECT_NE(std::string(error.what()).find("/nonexistent/dir/report.xml:0:0: cannot open"), std::string::npos)
+            << error.what();
+    }
+}
+
+struct ErrorCase {
+    const char* label;
+    std::string bytes;
+    const char* message;  // part of what()
+    int line;             // 0: not checked
+};
+
+TEST(ReadErrors, NameFileLineColumnAndWhatWasExpected)
+{
+    const std::string cellInBody = documentWith(tableWith("<t:Cell>x</t:Cell>\r\n"));
+    const std::vector<ErrorCase> cases = {
+        {"empty", "", "report.xml:", 0},
+        {"not XML", "hello", "report.xml:1:", 1},
+        {"wrong root", "<?xml version=\"1.0\"?>\n<Workbook/>", "expected DocRoot as the root element, found Workbook", 2},
+        {"cell outside row", cellInBody, "t:Cell outside t:Row", 8},
+        {"row outside body", documentWith("<t:Row xmlns:t=\"http://dez.invalid/Table\"/>"), "t:Row outside t:Head or t:Body", 0},
+        {"width not a number",
+         documentWith(tableWith("")).replace(documentWith(tableWith("")).find("t:width=\"-1\""), 12, "t:width=\"1x\""),
+         "t:width: expected an integer, found \"1x\"", 0},
+        {"number too large",
+         documentWith(tableWith("", "<t:Body><t:Block t:top=\"2147483648\" t:left=\"0\" t:right=\"0\" t:bottom=\"0\" /></t:Body>")),
+         "t:top: expected an integer", 0},
+        {"block without bottom",
+         documentWith(tableWith("", "<t:Body><t:Block t:top=\"0\" t:left=\"0\" t:right=\"0\" /></t:Body>")),
+         "t:Block needs", 0},
+        {"flag not a boolean", documentWith(tableWith("")).replace(documentWith(tableWith("")).find("t:bodyVertical=\"false\""), 22, "t:bodyVertical=\"no\""),
+         "t:bodyVertical: expected true or false, found \"no\"", 0},
+        {"bad colour", documentWith("", "<c:Style id=\"s0\"><c:Font color=\"red\" /></c:Style>"),
+         "color: expected a colour #rrggbb, found \"red\"", 0},
+        {"bad border position", documentWith("", "<c:Style id=\"s0\"><c:Borders><c:Border position=\"middle\" /></c:Borders></c:Style>"),
+         "position: expected top, left", 0},
+        {"truncated", documentWith(tableWith(rowWith("x"))).substr(0, 700), "report.xml:", 0},
+        {"not UTF-8", documentWith(tableWith(rowWith("Caf\xE9"))), "not UTF-8", 9},
+        {"undefined entity", documentWith(tableWith(rowWith("&nbsp;"))), "nbsp", 9},
+        {"styles after a table", documentWith(tableWith("") + "<Styles/>"), "Styles after the first Table", 0},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        try {
+            dez::readDocumentFromMemory(c.bytes, {}, "report.xml");
+            ADD_FAILURE() << "no error";
+        } catch (const ReadError& error) {
+            const std::string what = error.what();
+            EXPECT_NE(what.find(c.message), std::string::npos) << what;
+            EXPECT_EQ(what.rfind("report.xml:", 0), 0u) << what;
+            if (c.line) {
+                EXPECT_EQ(error.line(), c.line) << what;
+            }
+            EXPECT_EQ(what, "report.xml:" + std::to_string(error.line()) + ":" + std::to_string(error.column()) +
+                                ": " + error.message());
+        }
+    }
+}
+
+TEST(ReadErrors, NonUtf8SuggestsTheCodePageAndTheReaderStaysFailed)
+{
+    const std::string xml = documentWith(tableWith(rowWith("ok")) + tableWith(rowWith("Caf\xE9")));
+    try {
+        dez::readDocumentFromMemory(xml, {}, "old.xml");
+        FAIL() << "no error";
+    } catch (const ReadError& error) {
+        EXPECT_NE(error.message().find("code page"), std::string::npos) << error.what();
+        EXPECT_GT(error.column(), 0);
+    }
+}
+
+TEST(Warnings, UnknownNamesAndUndefinedStylesAreReportedOnceAndSkipped)
+{
+    const std::string rows = "<t:Row t:mergeable=\"true\" t:resizeable=\"true\" t:height=\"-1\" t:styleID=\"s9\" t:future=\"1\">"
+                             "<t:Cell t:styleID=\"s9\">a<t:Note>skipped <t:Cell>inner</t:Cell></t:Note>b</t:Cell>"
+                             "<t:Cell t:styleID=\"s0\">c</t:Cell></t:Row>\r\n" +
+                             rowWith("d") +
+                             "<t:Row t:future=\"2\"><t:Cell t:styleID=\"s9\">e</t:Cell></t:Row>\r\n";
+    const std::string xml = documentWith("<x:Extra xmlns:x=\"urn:later\"><Table/></x:Extra>\r\n" + tableWith(rows),
+                                         "<c:Style id=\"s0\" />");
+    const Document read = dez::readDocumentFromMemory(xml, {}, "w.xml");
+    ASSERT_EQ(read.tables.size(), 1u);
+    const auto& body = read.tables[0].bodyRows;
+    ASSERT_EQ(body.size(), 3u);
+    EXPECT_EQ(body[0].cells.at(0).text, "ab");
+    EXPECT_EQ(body[0].cells.at(0).styleId, "s9");
+    EXPECT_EQ(body[0].cells.at(1).text, "c");
+    ASSERT_EQ(read.warnings.size(), 4u) << ::testing::PrintToString(read.warnings);
+    EXPECT_NE(read.warnings[0].find("element x:Extra"), std::string::npos) << read.warnings[0];
+    EXPECT_NE(read.warnings[1].find("t:styleID \"s9\" names no style"), std::string::npos) << read.warnings[1];
+    EXPECT_NE(read.warnings[2].find("t:future"), std::string::npos) << read.warnings[2];
+    EXPECT_NE(read.warnings[3].find("element t:Note"), std::string::npos) << read.warnings[3];
+    for (const std::string& warning : read.warnings) EXPECT_EQ(warning.rfind("w.xml:", 0), 0u) << warning;
+
+    Reader reader = Reader::fromMemory(xml);
+    dez::Table table;
+    ASSERT_TRUE(reader.nextTable(table));
+    ASSERT_FALSE(reader.warnings().empty());
+    EXPECT_EQ(reader.warnings()[0].kind, dez::Warning::Kind::UnknownName);
+}
+
+// Each fixture is refused with the options used for every file, quickly.
+TEST(HostileInput, RefusedFastWithTheProductionOptions)
+{
+    const std::string laughs =
+        "<!DOCTYPE DocRoot [\n"
+        " <!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">\n"
+        " <!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n"
+        " <!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">\n"
+        " <!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">\n"
+        " <!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">\n"
+        " <!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">\n"
+        " <!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">\n"
+        " <!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">\n"
+        "]>\n";
+    std::string deep = "<?xml version=\"1.0\"?><DocRoot>";
+    for (int i = 0; i < 100000; ++i) deep += "<a>";
+    const std::vector<std::pair<const char*, std::string>> fixtures = {
+        {"external entity",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE DocRoot [ <!ENTITY x SYSTEM \"file:///etc/passwd\"> ]>\n"
+         "<DocRoot><DocInfo><c:LastModified xmlns:c=\"http://dez.invalid/Common\">&x;</c:LastModified></DocInfo></DocRoot>"},
+        {"external DTD", "<?xml version=\"1.0\"?>\n<!DOCTYPE DocRoot SYSTEM \"http://example.invalid/x.dtd\">\n<DocRoot/>"},
+        {"parameter entity",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE DocRoot [ <!ENTITY % p SYSTEM \"file:///etc/passwd\"> %p; ]>\n<DocRoot/>"},
+        {"entity bomb in an element", "<?xml version=\"1.0\"?>\n" + laughs + "<DocRoot><Styles>&h;</Styles></DocRoot>"},
+        {"entity bomb in an attribute", "<?xml version=\"1.0\"?>\n" + laughs + "<DocRoot version=\"&h;\"/>"},
+        {"nesting", deep},
+    };
+    for (const auto& [label, bytes] : fixtures) {
+        SCOPED_TRACE(label);
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            dez::readDocumentFromMemory(bytes, {}, "hostile.xml");
+            ADD_FAILURE() << "read without error";
+        } catch (const ReadError& error) {
+            const std::string what = error.what();
+            if (std::string(label) != "nesting")
+                EXPECT_NE(what.find("<!DOCTYPE"), std::string::npos) << what;
+            else
+                EXPECT_NE(what.find("nested more than"), std::string::npos) << what;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    }
+}
+
+// Older producers wrote the host's code page raw and did not escape texts.
+TEST(OlderProducers, CodePageIsConvertedBeforeParsing)
+{
+    const std::string xml = documentWith(tableWith(rowWith("Caf\xE9 \x80 5") + rowWith("\xFC"), "", "Men\xFC"),
+                                         "<c:Style id=\"s0\"><c:Font fontName=\"Gr\xF6\xDF" "e\" /></c:Style>");
+    ReadOptions options;
+    options.codePage = "CP1252";
+    const Document read = dez::readDocumentFromMemory(xml, options);
+    ASSERT_EQ(read.tables.size(), 1u);
+    EXPECT_EQ(read.tables[0].name, "Men\xC3\xBC");
+    EXPECT_EQ(read.tables[0].bodyRows.at(0).cells.at(0).text, "Caf\xC3\xA9 \xE2\x82\xAC 5");
+    EXPECT_EQ(read.styles.at(0).fontName, "Gr\xC3\xB6\xC3\x9F" "e");
+
+    options.codePage = "SHIFT_JIS";
+    const Document japanese = dez::readDocumentFromMemory(documentWith(tableWith(rowWith("\x93\xFA\x96\x7B"))), options);
+    EXPECT_EQ(japanese.tables.at(0).bodyRows.at(0).cells.at(0).text, "\xE6\x97\xA5\xE6\x9C\xAC");
+
+    options.codePage = "NO-SUCH-CODE-PAGE";
+    EXPECT_THROW(dez::readDocumentFromMemory(xml, options), ReadError);
+    options.codePage = "UTF-8";
+    try {
+        dez::readDocumentFromMemory(xml, options, "bad.xml");
+        FAIL() << "no error";
+    } catch (const ReadError& error) {
+        EXPECT_EQ(error.line(), 4) << error.what();  // the font name
+    }
+}
+
+TEST(OlderProducers, RecoverReadsUnescapedTextsLiterallyWithOneWarningPerLine)
+{
+    const std::string rows = "<t:Row t:mergeable=\"true\" t:resizeable=\"true\" t:height=\"-1\" >\r\n"
+                             "                        <t:Cell>Salt & Pepper <b></t:Cell>\r\n"
+                             "                        <t:Cell t:styleID=\"s0\">x<y &amp; z</t:Cell>\r\n"
+                             "                        <t:Cell>fine &amp; well</t:Cell>\r\n"
+                             "</t:Row>\r\n";
+    const std::string tables = tableWith(rows, "", "Q&A <2024>");
+    const std::string styles = "\r\n        <c:Style id=\"s0\">\r\n"
+                               "            <c:Font fontName=\"Fish & Chips\" size=\"10\" />\r\n"
+                               "            <c:NumberFormat>0 & <x></c:NumberFormat>\r\n"
+                               "        </c:Style>\r\n";
+    // The table name line as the old writer put it: alone on its line.
+    std::string xml = documentWith(tables, styles);
+    xml.replace(xml.find("<Table id="), 0, "\r\n");
+    xml.replace(xml.find("<t:DataStyles"), 0, "\r\n");
+
+    EXPECT_THROW(dez::readDocumentFromMemory(xml), ReadError);
+    ReadOptions options;
+    options.recover = true;
+    const Document read = dez::readDocumentFromMemory(xml, options, "old.xml");
+    EXPECT_EQ(read.styles.at(0).fontName, "Fish & Chips");
+    EXPECT_EQ(read.styles.at(0).fontSize, 10);
+    EXPECT_EQ(read.styles.at(0).numberFormat, "0 & <x>");
+    ASSERT_EQ(read.tables.size(), 1u);
+    EXPECT_EQ(read.tables[0].name, "Q&A <2024>");
+    const auto& cells = read.tables[0].bodyRows.at(0).cells;
+    ASSERT_EQ(cells.size(), 3u);
+    EXPECT_EQ(cells[0].text, "Salt & Pepper <b>");
+    EXPECT_EQ(cells[1].text, "x<y &amp; z");  // read literally: the old writer did not escape
+    EXPECT_EQ(cells[1].styleId, "s0");
+    EXPECT_EQ(cells[2].text, "fine & well");  // well-formed: decoded as usual
+    ASSERT_EQ(read.warnings.size(), 5u) << ::testing::PrintToString(read.warnings);
+    int previousLine = 0;
+    for (const std::string& warning : read.warnings) {
+        EXPECT_NE(warning.find("read literally"), std::string::npos) << warning;
+        const int line = std::stoi(warning.substr(warning.find(':') + 1));
+        EXPECT_GT(line, previousLine) << warning;
+        previousLine = line;
+    }
+
+    ReadOptions both;
+    both.recover = true;
+    both.codePage = "CP1252";
+    const Document converted =
+        dez::readDocumentFromMemory(documentWith(tableWith(rowWith("Caf\xE9 & Bar"))), both);
+    EXPECT_EQ(converted.tables.at(0).bodyRows.at(0).cells.at(0).text, "Caf\xC3\xA9 & Bar");
+}
+
+}  // namespace
