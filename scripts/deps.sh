@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libxml2-dev libxml2-utils
           libcsv-dev libcli11-dev)
+# dez to-xlsx writes workbooks with libxlsxwriter; its tests read them back with openpyxl.
+packages+=(libxlsxwriter-dev python3-openpyxl)
 packages+=("$@")
 
 missing=()
