@@ -4,7 +4,11 @@
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libxml2-dev libxml2-utils
-          libcsv-dev libcli11-dev zlib1g-dev acl)
+          libcsv-dev libcli11-dev)
+# dez to-xlsx writes workbooks with libxlsxwriter; its tests read them back with openpyxl.
+packages+=(libxlsxwriter-dev python3-openpyxl)
+# csv2dez reads gzip input with zlib; the safe-save tests set access control lists.
+packages+=(zlib1g-dev acl)
 packages+=("$@")
 
 missing=()
