@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libxml2-dev libxml2-utils
-          libcsv-dev libcli11-dev acl)
+          libcsv-dev libcli11-dev acl zlib1g-dev)
 packages+=("$@")
 
 missing=()
