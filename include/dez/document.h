@@ -59,8 +59,8 @@ public:
 
     // Code page of every text the host hands in (an iconv name such as
     // "CP1252" or "SHIFT_JIS"). Returns false and keeps the previous setting
-    // for a name this system cannot convert or whose ASCII bytes do not stand
-    // for themselves; "" or nullptr restores the default, the codeset of the
+    // for a name this system cannot convert or in which a text would hold NUL
+    // bytes (UTF-16, UTF-32); "" or nullptr restores the default, the codeset of the
     // current LC_CTYPE locale at save time (the C locale counts as UTF-8).
     bool setCodePage(const char* name);
 

@@ -103,7 +103,20 @@ bool isUsableCodePage(const char* name)
     const iconv_t cd = ::iconv_open("UTF-8", name);
     if (cd == reinterpret_cast<iconv_t>(-1)) return false;
     ::iconv_close(cd);
-    return true;
+    // Aliases hide the family ("10646-1:1993" is UCS-4), so write a letter in
+    // the code page and look for a NUL byte.
+    const iconv_t back = ::iconv_open(name, "UTF-8");
+    if (back == reinterpret_cast<iconv_t>(-1)) return true;  // cannot tell: the name said enough
+    char letter[] = "A";
+    char encoded[32];
+    char* in = letter;
+    std::size_t inLeft = 1;
+    char* out = encoded;
+    std::size_t outLeft = sizeof encoded;
+    const bool converted = ::iconv(back, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1)
+                           && ::iconv(back, nullptr, nullptr, &out, &outLeft) != static_cast<std::size_t>(-1);
+    ::iconv_close(back);
+    return !converted || std::memchr(encoded, 0, static_cast<std::size_t>(out - encoded)) == nullptr;
 }
 
 std::string defaultCodePage()
@@ -116,7 +129,7 @@ std::string defaultCodePage()
     return codeset;
 }
 
-std::string_view validUtf8(std::string_view text, std::string& out)
+std::string_view validUtf8(std::string_view text, std::string& out, bool endAtNul)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
@@ -125,7 +138,11 @@ std::string_view validUtf8(std::string_view text, std::string& out)
     while (true) {
         i += asciiPrefix(p + i, text.size() - i);
         if (i == text.size()) return text;
-        if (p[i] == 0) return text.substr(0, i);
+        if (p[i] == 0) {
+            if (endAtNul) return text.substr(0, i);
+            ++i;
+            continue;
+        }
         std::size_t length = 0;
         if (classify(p + i, end, length) != Step::Valid) break;
         i += length;
@@ -135,7 +152,13 @@ std::string_view validUtf8(std::string_view text, std::string& out)
         const std::size_t run = asciiPrefix(p + i, text.size() - i);
         out.append(text.data() + i, run);
         i += run;
-        if (i == text.size() || p[i] == 0) break;
+        if (i == text.size()) break;
+        if (p[i] == 0) {
+            if (endAtNul) break;
+            out += '\0';
+            ++i;
+            continue;
+        }
         std::size_t length = 0;
         if (classify(p + i, end, length) == Step::Valid)
             out.append(text.data() + i, length);
@@ -170,38 +193,40 @@ std::string_view TextDecoder::decodeWithIconv(std::string_view text)
 {
     const auto cd = static_cast<iconv_t>(m_iconv);
     ::iconv(cd, nullptr, nullptr, nullptr, nullptr);  // the initial shift state
-    m_out.resize(text.size() * 3 + 16);
+    m_converted.resize(text.size() * 3 + 16);
     char* in = const_cast<char*>(text.data());
     std::size_t inLeft = text.size();
     std::size_t produced = 0;
     while (true) {
-        char* out = m_out.data() + produced;
-        std::size_t outLeft = m_out.size() - produced;
+        char* out = m_converted.data() + produced;
+        std::size_t outLeft = m_converted.size() - produced;
         // With the text used up, one more call hands out what the converter
         // holds back (a base letter waiting for a combining mark, a shift back).
         const bool draining = inLeft == 0;
         const std::size_t rc = draining ? ::iconv(cd, nullptr, nullptr, &out, &outLeft)
                                         : ::iconv(cd, &in, &inLeft, &out, &outLeft);
-        produced = m_out.size() - outLeft;
+        produced = m_converted.size() - outLeft;
         if (rc != static_cast<std::size_t>(-1)) {
             if (draining) break;
             continue;
         }
         if (errno == E2BIG) {
-            m_out.resize(m_out.size() * 2);
+            m_converted.resize(m_converted.size() * 2);
             continue;
         }
         if (draining) break;
         // EILSEQ, a byte the code page cannot read, or EINVAL, a character cut
         // off by the end of the text: U+FFFD stands for the one byte.
-        if (m_out.size() - produced < 3) m_out.resize(m_out.size() * 2);
-        std::memcpy(m_out.data() + produced, kReplacement, 3);
+        if (m_converted.size() - produced < 3) m_converted.resize(m_converted.size() * 2);
+        std::memcpy(m_converted.data() + produced, kReplacement, 3);
         produced += 3;
         ++in;
         --inLeft;
     }
-    m_out.resize(produced);
-    return m_out;
+    m_converted.resize(produced);
+    // iconv writes values beyond U+10FFFF (from UCS-4, say) as sequences
+    // UTF-8 does not allow; those become U+FFFD like any other bad input.
+    return validUtf8(m_converted, m_out, false);
 }
 
 }  // namespace dez::platform

@@ -42,11 +42,13 @@ private:
 
     void* m_iconv = nullptr;  // iconv_t, null for UTF-8 input
     std::string m_out;
+    std::string m_converted;
 };
 
-// Makes `text` (up to its first NUL) well-formed UTF-8, using `out` as
-// storage. Returns a view of the result: of `text` itself when it needed no change.
-std::string_view validUtf8(std::string_view text, std::string& out);
+// Makes `text` well-formed UTF-8, using `out` as storage; with `endAtNul`
+// the text ends at its first NUL byte. Returns a view of the result: of
+// `text` itself when it needed no change.
+std::string_view validUtf8(std::string_view text, std::string& out, bool endAtNul = true);
 
 }  // namespace dez::platform
 
