@@ -365,12 +365,12 @@ void checkDocument(unsigned seed)
                         e.columnStyles.count(c) ? e.columnStyles.at(c) : -1, "column style");
         }
         const int headCount = std::max(e.headRows, 0);
-        const int bodyCount = std::max(e.rows - e.headRows, 0);
+        const int bodyCount = std::max(e.rows - headCount, 0);  // a negative head count counts as none
         ASSERT_EQ(table.headRows.size(), static_cast<std::size_t>(headCount));
         ASSERT_EQ(table.bodyRows.size(), static_cast<std::size_t>(bodyCount));
         for (int i = 0; i < headCount + bodyCount; ++i) {
             const bool head = i < headCount;
-            const int r = head ? i : e.headRows < 0 ? e.headRows + (i - headCount) : i;
+            const int r = i;
             const dez::Row& row = head ? table.headRows[static_cast<std::size_t>(i)]
                                        : table.bodyRows[static_cast<std::size_t>(i - headCount)];
             const bool record = e.rowRecords.count(r) > 0;
