@@ -9,7 +9,9 @@
 //
 // dez-bench --styles COUNT OUT: builds a table of COUNT cells, ten to a row,
 // gives every cell a style set of its own (COUNT distinct sets), saves it and
-// reports the time to register the sets and the time to save them.
+// reports the time to register the sets and the time to save them. Then the
+// same for a heat map: every cell's set holds a background colour and the
+// complementary font colour, which puts all sets on two identity hashes.
 #include <dez/dez.h>
 
 #include "cell_text.h"
@@ -161,39 +163,70 @@ int benchTable(long long rows, long long cols, const char* path)
     return 0;
 }
 
-int benchStyles(long long count, const char* path)
+// Attaches `count` style sets made by `make`, ten cells to a row; the seconds
+// it took, or a negative number when some set was not distinct.
+template <class Make>
+double registerSets(CZVF& document, long long count, Make make)
 {
     constexpr int kCols = 10;
     const long long rows = (count + kCols - 1) / kCols;
-    CZVF document;
     auto* table = new CZVTable(static_cast<int>(rows), kCols);
     document.addTable(table);
-
-    // Every set differs in its fill colour, so each one is its own style.
-    const auto registerStart = std::chrono::steady_clock::now();
+    const auto start = std::chrono::steady_clock::now();
     long long registered = 0;
     for (long long i = 0; i < count; ++i) {
-        auto* style = new CZVF_StyleAttributes;
-        style->SetFont_Bold(true);
-        style->SetInterior_BackColor(static_cast<unsigned long>(i));
+        CZVF_StyleAttributes* style = make(i);
         if (table->SetCellSa(static_cast<int>(i / kCols), static_cast<int>(i % kCols), style))
             ++registered;
         else
             delete style;
     }
-    const double registerSeconds = secondsSince(registerStart);
+    const double seconds = secondsSince(start);
     if (registered != count) {
         std::fprintf(stderr, "dez-bench: only %lld of %lld style sets were distinct\n", registered, count);
-        return 1;
+        return -1;
+    }
+    return seconds;
+}
+
+int benchStyles(long long count, const char* path)
+{
+    // Every set differs in its fill colour, so each one is its own style.
+    double registerSeconds = 0;
+    {
+        CZVF document;
+        registerSeconds = registerSets(document, count, [](long long i) {
+            auto* style = new CZVF_StyleAttributes;
+            style->SetFont_Bold(true);
+            style->SetInterior_BackColor(static_cast<unsigned long>(i));
+            return style;
+        });
+        if (registerSeconds < 0) return 1;
+        SaveTimes saveTimes;
+        if (!save(document, path, saveTimes)) return 1;
+        std::printf("styles       %lld distinct sets, one per cell\n", count);
+        std::printf("register     %.3f s\n", registerSeconds);
+        printSave(saveTimes);
+        std::printf("output       %lld bytes\n", fileSize(path));
     }
 
-    SaveTimes saveTimes;
-    if (!save(document, path, saveTimes)) return 1;
-
-    std::printf("styles       %lld distinct sets, one per cell\n", count);
-    std::printf("register     %.3f s\n", registerSeconds);
-    printSave(saveTimes);
-    std::printf("output       %lld bytes\n", fileSize(path));
+    // A heat map: a background colour and the complementary font colour.
+    {
+        CZVF document;
+        const double heatSeconds = registerSets(document, count, [](long long i) {
+            const auto colour = static_cast<unsigned long>(i % 0x1000000);
+            auto* style = new CZVF_StyleAttributes;
+            style->SetInterior_BackColor(colour);
+            style->SetFont_Color(0xFFFFFF - colour);
+            return style;
+        });
+        if (heatSeconds < 0) return 1;
+        SaveTimes saveTimes;
+        if (!save(document, path, saveTimes)) return 1;
+        std::printf("heat map     %lld sets of a background and the complementary font colour\n", count);
+        std::printf("heat register  %.3f s\n", heatSeconds);
+        std::printf("heat save    %.3f s\n", saveTimes.seconds);
+    }
     std::printf("peak RSS     %ld KiB\n", peakResidentKilobytes());
     std::printf("saved %s\n", path);
     return 0;

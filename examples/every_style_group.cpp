@@ -6,8 +6,9 @@
 
 namespace {
 
-// Attaching either hands the set to the document (true) or refuses it because
-// an equal set is registered already (false): then it is still ours to delete.
+// Attaching returns true when the document holds the set (taken over now, or
+// attached before) and false when an equal set is registered already: then
+// the set is still ours to delete.
 void keepOrDelete(bool taken, CZVF_StyleAttributes* style)
 {
     if (!taken) delete style;

@@ -31,8 +31,11 @@ int main(int argc, char** argv)
     document.addTable(february);
 
     // The first set is registered and belongs to the document from now on.
+    // Attaching it again, here to a second cell, returns true as well: the
+    // document holds it, so it is never ours to delete again.
     CZVF_StyleAttributes* first = highlight();
-    if (!january->SetCellSa(1, 1, first)) delete first;
+    january->SetCellSa(1, 1, first);  // true: nothing equal is registered yet
+    january->SetCellSa(1, 0, first);  // true: the document holds this very set
 
     // An equal set is refused: the cell cites the registered one and the
     // refused set stays ours.

@@ -1,5 +1,6 @@
 // Shared styles: registration, numbering, the Styles section and where each
 // attached style lands in the table.
+#include "document/style_registry.h"
 #include "support/test_support.h"
 
 #include <dez/dez.h>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -228,6 +230,36 @@ TEST(Registry, EachStyleLandsOnItsOwnTarget)
     EXPECT_EQ(sizesOf("Column"), (std::vector<std::string>{"-", "3"}));
     EXPECT_EQ(sizesOf("Row"), (std::vector<std::string>{"2", "-", "5"}));  // head row takes the head style
     EXPECT_EQ(sizesOf("Cell"), (std::vector<std::string>{"-", "-", "7", "-", "-", "-"}));
+}
+
+// A heat map (a background colour and the complementary font colour) puts
+// every set on one of two identity hashes; registering a set, or finding its
+// equal, still compares it with at most one registered set.
+TEST(Registry, SetsSharingAnIdentityHashRegisterInConstantTime)
+{
+    const auto heat = [](unsigned long colour) {
+        auto* style = new CZVF_StyleAttributes;
+        style->SetInterior_BackColor(colour);
+        style->SetFont_Color(0xFFFFFF - colour);
+        return style;
+    };
+    constexpr unsigned long kSets = 4000;
+    dez::detail::StyleRegistry registry;
+    std::set<std::int64_t> hashes;
+    for (unsigned long i = 0; i < kSets; ++i) {
+        CZVF_StyleAttributes* style = heat(i * 4099);
+        hashes.insert(style->get_hashCode());
+        EXPECT_TRUE(registry.add(style).registered);
+    }
+    EXPECT_LE(hashes.size(), 2u);
+    for (unsigned long i = 0; i < kSets; ++i) {
+        std::unique_ptr<CZVF_StyleAttributes> equal(heat(i * 4099));
+        const auto result = registry.add(equal.get());
+        EXPECT_FALSE(result.registered);
+        EXPECT_NE(result.style, equal.get());
+    }
+    EXPECT_EQ(registry.size(), kSets);
+    EXPECT_LE(registry.comparisons(), kSets);
 }
 
 }  // namespace

@@ -32,8 +32,10 @@ public:
     CZVF& operator=(const CZVF&) = delete;
 
     // Writes the document to `path` as UTF-8 XML. The file is replaced only
-    // when every byte was written; on failure an existing file stays as it was
-    // and getLastError() says why.
+    // when every byte was written, and keeps its owner (where permitted),
+    // mode, access control list and user attributes; on failure an existing
+    // file stays as it was, no temporary file remains, and getLastError()
+    // says why.
     bool SaveAsDEZ(const char* path);
 
     // Writes the same bytes as SaveAsDEZ into `out`, which holds the whole
@@ -54,7 +56,8 @@ public:
     // Shows or hides the grid lines of every table at the next save.
     void setZVTShowGrid(bool show);
 
-    // Writes the Styles section.
+    // Writes the Styles section. Public only for the old API: hosts cannot
+    // make the CM_FileBuffer it takes.
     void save_Styles(CM_FileBuffer* out);
 
     // Code page of every text the host hands in (an iconv name such as
@@ -71,6 +74,7 @@ public:
     void setLiteralText(bool on);
 
     // One line naming what the last save failed at; empty after a success.
+    // Valid until the next SaveAsDEZ on this document or its destruction.
     const char* getLastError() const;
 
 private:

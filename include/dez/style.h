@@ -103,7 +103,8 @@ public:
     // 32-bit value hash) over the attributes held. Cached until a setter runs.
     std::int64_t get_hashCode();
 
-    // Writes the c:Style element at the writer's indentation.
+    // Writes the c:Style element at the writer's indentation. Public only for
+    // the old API: hosts cannot make the CM_FileBuffer it takes.
     void save(CM_FileBuffer* out);
 
 private:

@@ -58,9 +58,10 @@ public:
     // cell. True when the document holds the set: it took it over, or held it
     // already (attached before), or it belongs to another document, whose set
     // stays its own while this document uses an equal copy. Never delete a set
-    // after true. False when an equal registered set is used instead (the
-    // given one stays the caller's) or when the call was refused (no document,
-    // a null set, a column outside the table), in which case nothing is stored.
+    // once an attach returned true for it. False when an equal registered set
+    // is used instead (the given one stays the caller's) or when the call was
+    // refused (no document, a null set, a column outside the table), in which
+    // case nothing is stored.
     bool setSa(CZVF_StyleAttributes* sa);
     bool set_HeadSa(CZVF_StyleAttributes* sa);
     bool SetColumnSa(int column, CZVF_StyleAttributes* sa);

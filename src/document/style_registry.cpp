@@ -1,13 +1,16 @@
 #include "document/style_registry.h"
 
 #include "output/file_buffer.h"
+#include "style/style_keys.h"
 
 #include <dez/style.h>
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 namespace dez::detail {
@@ -18,7 +21,46 @@ std::size_t bucketOf(std::uint64_t hash)
 {
     return (static_cast<std::uint32_t>(hash) >> 4) % kBuckets;
 }
+
+std::uint64_t mix(std::uint64_t state, std::uint64_t word)
+{
+    state = (state ^ word) * 0xFF51AFD7ED558CCDull;
+    return state ^ (state >> 33);
+}
 }  // namespace
+
+// A hash of everything sameAttributes compares: the held keys, each value (a
+// bool as 0 or 1) and each text. Unlike the identity hash it spreads sets
+// that differ anywhere.
+std::uint64_t StyleRegistry::contentHash(const CZVF_StyleAttributes& style)
+{
+    using namespace dez::style;
+    std::uint64_t state = mix(0x9E3779B97F4A7C15ull, style.m_keys);
+    state = mix(state, style.m_keyZero);
+    std::uint64_t numbers = style.m_keys & kNumberKeys;
+    for (std::size_t i = 0; numbers != 0; ++i, numbers &= numbers - 1) {
+        const std::uint32_t value = style.m_values[i];
+        state = mix(state, (kBoolKeys >> lowestBit(numbers)) & 1 ? value != 0 : value);
+    }
+    for (const std::int64_t textKey : {CZVF_StyleAttributes::FONT_NAME, CZVF_StyleAttributes::NUMBER_FORMAT})
+        if (style.holds(textKey)) state = mix(state, std::hash<std::string_view>()(style.text(textKey).view()));
+    state = (state ^ (state >> 33)) * 0xC4CEB9FE1A85EC53ull;
+    return state ^ (state >> 33);
+}
+
+// A registered set equal to `style`: filed under the same identity hash and
+// content, and holding that content still.
+CZVF_StyleAttributes* StyleRegistry::find(const CZVF_StyleAttributes& style, std::uint64_t hash,
+                                          std::uint64_t content) const
+{
+    const auto [first, last] = m_byContent.equal_range(content);
+    for (auto it = first; it != last; ++it) {
+        const Entry& entry = m_entries[it->second];
+        ++m_comparisons;
+        if (entry.hash == hash && (entry.style == &style || entry.style->sameAttributes(style))) return entry.style;
+    }
+    return nullptr;
+}
 
 StyleRegistry::~StyleRegistry()
 {
@@ -31,35 +73,28 @@ StyleRegistry::Result StyleRegistry::add(CZVF_StyleAttributes* style)
     if (style->m_pOwner && style->m_pOwner != this) return addCopy(*style);
 
     const auto hash = static_cast<std::uint64_t>(style->get_hashCode());
-    const bool ours = style->m_pOwner == this;
-    const auto [first, last] = m_index.equal_range(hash);
-    for (auto it = first; it != last; ++it) {
-        CZVF_StyleAttributes* known = m_entries[it->second].style;
-        // A set this registry holds is ours whatever it matched.
-        if (known == style || known->sameAttributes(*style)) return {known, ours};
-    }
-    file(style, hash);
+    const std::uint64_t content = contentHash(*style);
+    // A set this registry holds is ours whatever it matched.
+    if (CZVF_StyleAttributes* known = find(*style, hash, content)) return {known, style->m_pOwner == this};
+    file(style, hash, content);
     return {style, true};
 }
 
 StyleRegistry::Result StyleRegistry::addCopy(CZVF_StyleAttributes& original)
 {
     const auto hash = static_cast<std::uint64_t>(original.get_hashCode());
-    const auto [first, last] = m_index.equal_range(hash);
-    for (auto it = first; it != last; ++it) {
-        CZVF_StyleAttributes* known = m_entries[it->second].style;
-        if (known->sameAttributes(original)) return {known, true};
-    }
+    const std::uint64_t content = contentHash(original);
+    if (CZVF_StyleAttributes* known = find(original, hash, content)) return {known, true};
     auto copy = std::make_unique<CZVF_StyleAttributes>();
     copy->m_keyZero = original.m_keyZero;
     copy->m_keys = original.m_keys;
     copy->m_values = original.m_values;
     if (original.m_texts) copy->m_texts = std::make_unique<CZVF_StyleAttributes::Texts>(*original.m_texts);
-    file(copy.get(), static_cast<std::uint64_t>(copy->get_hashCode()));
+    file(copy.get(), hash, content);
     return {copy.release(), true};
 }
 
-void StyleRegistry::file(CZVF_StyleAttributes* style, std::uint64_t hash)
+void StyleRegistry::file(CZVF_StyleAttributes* style, std::uint64_t hash, std::uint64_t content)
 {
     // Room for the new entry is made first, so that nothing can throw once the
     // set is filed. It grows by doubling: reserving one more each time would
@@ -68,7 +103,7 @@ void StyleRegistry::file(CZVF_StyleAttributes* style, std::uint64_t hash)
         m_entries.reserve(std::max<std::size_t>(16, 2 * m_entries.size()));
     const bool firstFiling = m_objects.insert(style).second;
     try {
-        m_index.emplace(hash, m_entries.size());
+        m_byContent.emplace(content, m_entries.size());
     } catch (...) {
         if (firstFiling) m_objects.erase(style);
         throw;

@@ -16,8 +16,9 @@ namespace dez::detail {
 // Keeps one set per distinct style, keyed by identity hash. Its walk order
 // decides the style identifiers and the order of the Styles section: 17
 // buckets by ((uint32)hash >> 4) % 17, buckets 0 to 16, and inside a bucket
-// the entry registered last first. Lookups go through a hash index, so
-// registration stays O(1) however many styles there are.
+// the entry registered last first. Lookups go through an index keyed by a
+// hash of the sets' full content, so registration stays O(1) however many
+// styles there are and however many of them share an identity hash.
 class StyleRegistry {
 public:
     StyleRegistry() = default;
@@ -30,8 +31,8 @@ public:
         bool registered;              // true when the given set is a document's now: the caller must not delete it
     };
 
-    // Registers `style` under its current hash, unless a set with the same hash
-    // and equal attributes (or the very same object) is registered already.
+    // Registers `style` under its current hash, unless a set with equal
+    // attributes (or the very same object) is registered already.
     // A set another registry owns is left to it: an equal set of this
     // registry, or else a copy filed here, is used instead.
     Result add(CZVF_StyleAttributes* style);
@@ -47,6 +48,8 @@ public:
     static std::string_view idOf(const CZVF_StyleAttributes& style);
 
     std::size_t size() const { return m_entries.size(); }
+    // Registered sets compared with a set being registered, so far.
+    std::size_t comparisons() const { return m_comparisons; }
 
 private:
     struct Entry {
@@ -55,15 +58,18 @@ private:
     };
 
     Result addCopy(CZVF_StyleAttributes& original);
-    // Files `style` under `hash` and takes it over.
-    void file(CZVF_StyleAttributes* style, std::uint64_t hash);
+    static std::uint64_t contentHash(const CZVF_StyleAttributes& style);
+    CZVF_StyleAttributes* find(const CZVF_StyleAttributes& style, std::uint64_t hash, std::uint64_t content) const;
+    // Files `style` under its identity hash and content hash, and takes it over.
+    void file(CZVF_StyleAttributes* style, std::uint64_t hash, std::uint64_t content);
 
     // Every distinct set once, in walk order.
     std::vector<CZVF_StyleAttributes*> walk() const;
 
     std::vector<Entry> m_entries;  // in registration order
-    std::unordered_multimap<std::uint64_t, std::size_t> m_index;  // hash -> entry
+    std::unordered_multimap<std::uint64_t, std::size_t> m_byContent;  // content hash -> entry
     std::unordered_set<CZVF_StyleAttributes*> m_objects;          // each registered set once
+    mutable std::size_t m_comparisons = 0;
 };
 
 }  // namespace dez::detail
