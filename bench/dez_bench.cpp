@@ -3,6 +3,10 @@
 // reports the time of both steps, the size of the file and the memory the
 // process needed.
 //
+// dez-bench ROWS COLS OUT --to discard|string: the same, but saves through
+// saveTo into a sink that drops the bytes, or through saveToString; OUT is
+// then not written.
+//
 // dez-bench --styles COUNT OUT: builds a table of COUNT cells, ten to a row,
 // gives every cell a style set of its own (COUNT distinct sets), saves it and
 // reports the time to register the sets and the time to save them. Then the
@@ -21,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -63,12 +68,41 @@ struct SaveTimes {
     double system = 0;
 };
 
+// Where a save goes: the file (SaveAsDEZ), a sink that drops the bytes
+// (saveTo), or a string (saveToString).
+enum class Target { File, Discard, String };
+Target g_target = Target::File;
+long long g_savedBytes = -1;  // for the targets without a file
+
+bool saveTo(CZVF& document, const char* path)
+{
+    switch (g_target) {
+    case Target::File: return document.SaveAsDEZ(path);
+    case Target::Discard: {
+        long long bytes = 0;
+        const bool saved = document.saveTo([&bytes](const char*, std::size_t size) {
+            bytes += static_cast<long long>(size);
+            return true;
+        });
+        g_savedBytes = bytes;
+        return saved;
+    }
+    case Target::String: {
+        std::string out;
+        const bool saved = document.saveToString(out);
+        g_savedBytes = static_cast<long long>(out.size());
+        return saved;
+    }
+    }
+    return false;
+}
+
 bool save(CZVF& document, const char* path, SaveTimes& times)
 {
     rusage before {};
     getrusage(RUSAGE_SELF, &before);
     const auto start = std::chrono::steady_clock::now();
-    if (!document.SaveAsDEZ(path)) {
+    if (!saveTo(document, path)) {
         std::fprintf(stderr, "dez-bench: %s\n", document.getLastError());
         return false;
     }
@@ -118,8 +152,9 @@ int benchTable(long long rows, long long cols, const char* path)
     std::printf("table        %lld rows x %lld columns = %lld cells\n", rows, cols, cells);
     std::printf("build        %.3f s\n", buildSeconds);
     printSave(saveTimes);
-    std::printf("output       %lld bytes\n", fileSize(path));
+    std::printf("output       %lld bytes\n", g_target == Target::File ? fileSize(path) : g_savedBytes);
     std::printf("peak RSS     %ld KiB\n", peakResidentKilobytes());
+    std::printf("model RSS    %ld KiB\n", afterBuild);
     if (cells > 0)
         std::printf("per cell     %.1f bytes resident after the build (cell record %zu bytes, row record %zu)\n",
                     static_cast<double>(afterBuild - baseline) * 1024.0 / static_cast<double>(cells),
@@ -205,8 +240,13 @@ int main(int argc, char** argv)
     long long cols = 0;
     if (argc == 4 && std::strcmp(argv[1], "--styles") == 0 && parseCount(argv[2], first))
         return benchStyles(first, argv[3]);
-    if (argc == 4 && parseCount(argv[1], first) && parseCount(argv[2], cols))
+    if (argc == 6 && std::strcmp(argv[4], "--to") == 0) {
+        if (std::strcmp(argv[5], "discard") == 0) g_target = Target::Discard;
+        else if (std::strcmp(argv[5], "string") == 0) g_target = Target::String;
+        else argc = 0;
+    }
+    if ((argc == 4 || argc == 6) && parseCount(argv[1], first) && parseCount(argv[2], cols))
         return benchTable(first, cols, argv[3]);
-    std::fprintf(stderr, "usage: dez-bench ROWS COLS OUT\n       dez-bench --styles COUNT OUT\n");
+    std::fprintf(stderr, "usage: dez-bench ROWS COLS OUT [--to discard|string]\n       dez-bench --styles COUNT OUT\n");
     return 2;
 }

@@ -34,7 +34,8 @@ int main(int argc, char** argv)
     });
     const bool closed = gzclose(out) == Z_OK;
     if (!saved || !closed) {
-        std::fprintf(stderr, "save_compressed: %s\n", saved ? "cannot finish the gzip stream" : document.getLastError());
+        std::fprintf(stderr, "save_compressed: %s\n",
+                     saved ? "cannot finish the gzip stream" : document.getLastError());
         std::remove(path);
         return 1;
     }

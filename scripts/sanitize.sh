@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds every test with AddressSanitizer and UndefinedBehaviorSanitizer
 # (leak checking on) and runs them all, then builds with ThreadSanitizer and
-# runs the concurrency tests. Any sanitizer report fails the script. Extra
+# runs every test of a program that starts threads (CTest label "threads"). Any sanitizer report fails the script. Extra
 # arguments go to both cmake configurations.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,9 +18,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir "$asan" --output-on-failure -j "$jobs"
 
-echo "== ThreadSanitizer: concurrency tests"
+echo "== ThreadSanitizer: every test of a program that starts threads"
 cmake -S . -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDEZ_SANITIZE=thread \
     -DDEZ_BUILD_BENCH=OFF -DDEZ_BUILD_EXAMPLES=OFF -DDEZ_BUILD_TOOLS=OFF "$@" >/dev/null
-cmake --build "$tsan" -j "$jobs" --target dez_reliability_tests
+cmake --build "$tsan" -j "$jobs"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    ctest --test-dir "$tsan" --output-on-failure -R '^Concurrency\.' --no-tests=error
+    ctest --test-dir "$tsan" --output-on-failure -j "$jobs" -L threads --no-tests=error

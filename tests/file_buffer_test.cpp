@@ -45,7 +45,8 @@ TEST(FileBuffer, ElementsOpenAndCloseAtOneLevel)
         out.writeLine("<?xml?>");
         out.element("a", [&] {
             out.emptyElement("b", [](Tag& tag) { tag.attribute("n", -2147483648LL).attribute("on", true); });
-            out.element("c", [](Tag& tag) { tag.attribute("x", "y"); }, [&] { out.textElement("d", "text"); });
+            out.element(
+                "c", [](Tag& tag) { tag.attribute("x", "y"); }, [&] { out.textElement("d", "text"); });
             out.emptyElement("e");
         });
     });
@@ -65,11 +66,17 @@ TEST(FileBuffer, TheFormatsOddLayouts)
 {
     const std::string xml = written([](CM_FileBuffer& out) {
         out.element("root", [&] {
-            out.element("Table", [&] {
-                out.emptyElement("x");
-                out.element("t:Sheet", [&] { out.textElement("c", [](Tag& tag) { tag.spaceBeforeEnd(); }, ""); },
-                            dez::output::kSheetLayout);
-            }, dez::output::kTableLayout);
+            out.element(
+                "Table", dez::output::kTableLayout, [](Tag&) {},
+                [&] {
+                    out.emptyElement("x");
+                    out.element(
+                        "t:Sheet", dez::output::kSheetLayout, [](Tag&) {},
+                        [&] {
+                            out.textElement(
+                                "c", [](Tag& tag) { tag.spaceBeforeEnd(); }, "");
+                        });
+                });
             out.emptyElement("col", [](Tag& tag) { tag.attribute("w", 1).spaceBeforeEnd(); });
         });
     });
@@ -112,14 +119,20 @@ TEST(FileBuffer, HostTextsAreDecodedThenEscaped)
         {"UTF-8", "a<b & \"c\"", "a&lt;b &amp; \"c\"", "a&lt;b &amp; &quot;c&quot;"},
         {"UTF-8", "bad\xFF", "bad\xEF\xBF\xBD", "bad\xEF\xBF\xBD"},
         {"CP1252", "\xC4\x80", "\xC3\x84\xE2\x82\xAC", "\xC3\x84\xE2\x82\xAC"},
-        {"ISIRI-3342", "\xBC" "b\xBEinjected\xBC/b\xBE\x80", "&lt;b>injected&lt;/b>&#xFFFD;", "&lt;b>injected&lt;/b>&#xFFFD;"},
+        {"ISIRI-3342",
+         "\xBC"
+         "b\xBEinjected\xBC/b\xBE\x80",
+         "&lt;b>injected&lt;/b>&#xFFFD;", "&lt;b>injected&lt;/b>&#xFFFD;"},
         {"JOHAB", "\xD9\x3C", "\xEF\xBC\xBC", "\xEF\xBC\xBC"},
         {"JOHAB", "a\xD9", "a\xEF\xBF\xBD", "a\xEF\xBF\xBD"},
         {"CP1258", "a\xEC", "\xC3\xA1", "\xC3\xA1"},
     };
     for (const Case& c : cases) {
         const std::string xml = written(
-            [&](CM_FileBuffer& out) { out.textElement("c", [&](Tag& tag) { tag.textAttribute("a", c.text); }, c.text); },
+            [&](CM_FileBuffer& out) {
+                out.textElement(
+                    "c", [&](Tag& tag) { tag.textAttribute("a", c.text); }, c.text);
+            },
             c.codePage);
         EXPECT_EQ(xml, "<c a=\"" + c.attribute + "\">" + c.content + "</c>\r\n") << c.codePage;
     }

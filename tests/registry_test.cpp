@@ -20,12 +20,7 @@ using dez::test::kTableNs;
 using dez::test::parseXml;
 using dez::test::saveToString;
 
-CZVF_StyleAttributes* fontSize(int size)
-{
-    auto* style = new CZVF_StyleAttributes;
-    style->SetFont_Size(size);
-    return style;
-}
+using dez::test::fontSize;
 
 // The style ids in the order the Styles section lists them.
 std::vector<std::string> styleIds(const std::string& xml)

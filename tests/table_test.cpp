@@ -41,12 +41,7 @@ int serialOf(const std::string& id)
     return std::stoi(id.substr(2));
 }
 
-CZVF_StyleAttributes* fontSize(int size)
-{
-    auto* style = new CZVF_StyleAttributes;
-    style->SetFont_Size(size);
-    return style;
-}
+using dez::test::fontSize;
 
 TEST(TableNames, SerialNamesCountUpAndSetNameLeavesTheCounter)
 {

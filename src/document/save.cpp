@@ -47,21 +47,22 @@ private:
     const Sink& m_sink;
 };
 
-// Runs one save, turning whatever it throws into the document's last error;
-// `name` says where the document was going in messages that have no other
-// subject. Nothing here allocates before the save runs.
-template <class Name, class Save>
-bool guarded(CString& lastError, Name&& name, Save&& save)
+// Runs one save, turning whatever it throws into the document's last error.
+// Messages that have no other subject name `path` when it is given, else
+// `destination`; nothing is allocated for them before the save runs.
+template <class Save>
+bool guarded(CString& lastError, const char* path, const char* destination, Save&& save)
 {
     lastError.Empty();
+    const auto subject = [&] { return path ? "\"" + std::string(path) + "\"" : std::string(destination); };
     try {
         return save();
     } catch (const std::bad_alloc&) {
-        lastError = "cannot save " + name() + ": out of memory";
+        lastError = "cannot save " + subject() + ": out of memory";
     } catch (const std::exception& error) {
         lastError = error.what();
     } catch (...) {
-        lastError = "cannot save " + name() + ": unexpected error";
+        lastError = "cannot save " + subject() + ": unexpected error";
     }
     return false;
 }
@@ -71,8 +72,7 @@ bool guarded(CString& lastError, Name&& name, Save&& save)
 bool CZVF::SaveAsDEZ(const char* path)
 {
     const char* const target = path ? path : "";
-    const auto name = [target] { return "\"" + std::string(target) + "\""; };
-    return guarded(m_strLastError, name, [&] {
+    return guarded(m_strLastError, target, nullptr, [&] {
         dez::platform::SafeFile file;
         file.open(target);
         saveInto(file);
@@ -83,13 +83,12 @@ bool CZVF::SaveAsDEZ(const char* path)
 
 bool CZVF::saveToString(std::string& out)
 {
-    return guarded(m_strLastError, [] { return std::string("to memory"); }, [&] {
+    return guarded(m_strLastError, nullptr, "to memory", [&] {
         std::string bytes;
-        const auto append = [&bytes](const char* data, std::size_t size) {
+        const SinkFile::Sink sink = [&bytes](const char* data, std::size_t size) {
             bytes.append(data, size);
             return true;
         };
-        const SinkFile::Sink sink = append;
         SinkFile file(sink);
         saveInto(file);
         out.swap(bytes);
@@ -99,7 +98,7 @@ bool CZVF::saveToString(std::string& out)
 
 bool CZVF::saveTo(const std::function<bool(const char* data, std::size_t size)>& sink)
 {
-    return guarded(m_strLastError, [] { return std::string("to the sink"); }, [&] {
+    return guarded(m_strLastError, nullptr, "to the sink", [&] {
         if (!sink) {
             m_strLastError = "cannot save: no sink given";
             return false;
@@ -112,8 +111,7 @@ bool CZVF::saveTo(const std::function<bool(const char* data, std::size_t size)>&
 
 void CZVF::saveInto(dez::platform::OutputFile& file)
 {
-    const std::string codePage =
-        m_strCodePage.IsEmpty() ? dez::platform::defaultCodePage() : m_strCodePage.str();
+    const std::string codePage = m_strCodePage.IsEmpty() ? dez::platform::defaultCodePage() : m_strCodePage.str();
     CM_FileBuffer out(file, codePage, m_bLiteralText);
     saveDocument(&out);
 }

@@ -11,7 +11,7 @@ namespace {
 // Bytes of UTF-8 that may need attention, per context: 1 in content, 2 in attributes only.
 constexpr std::array<std::uint8_t, 256> makeSpecials()
 {
-    std::array<std::uint8_t, 256> table{};
+    std::array<std::uint8_t, 256> table {};
     for (int c = 0; c < 0x20; ++c) table[c] = 1;
     table['\t'] = 2;
     table['\n'] = 2;

@@ -24,12 +24,12 @@ struct Layout {
 };
 
 // The usual layout: children one level (4 spaces) in.
-inline constexpr Layout kNested{0, 4, 0};
+inline constexpr Layout kNested {0, 4, 0};
 // The format's two odd layouts, which existing files have and ours keep:
 // a Table element starts one level deeper than its siblings and ends at their level;
-inline constexpr Layout kTableLayout{4, 8, 0};
+inline constexpr Layout kTableLayout {4, 8, 0};
 // t:Sheet keeps its children at its own level and ends one level left of its start.
-inline constexpr Layout kSheetLayout{0, 0, -4};
+inline constexpr Layout kSheetLayout {0, 0, -4};
 
 }  // namespace dez::output
 
@@ -47,7 +47,7 @@ inline constexpr Layout kSheetLayout{0, 0, -4};
 // throws, and the exception ends the save.
 class CM_FileBuffer {
 public:
-    static constexpr std::size_t kCapacity = std::size_t{1} << 20;
+    static constexpr std::size_t kCapacity = std::size_t {1} << 20;
 
     // Host texts arrive in `codePage` ("" or "UTF-8" for UTF-8); with
     // `literalText` every "&" in them is written as "&amp;". Throws
@@ -109,8 +109,7 @@ public:
 
     // <name ...attributes>, the children, </name>, laid out by `layout`.
     template <class Attributes, class Children>
-    void element(std::string_view name, Attributes&& attributes, Children&& children,
-                 dez::output::Layout layout = dez::output::kNested)
+    void element(std::string_view name, dez::output::Layout layout, Attributes&& attributes, Children&& children)
     {
         beginLine(layout.start);
         startTag(name);
@@ -121,11 +120,18 @@ public:
         nested(layout.children, children);
         endTagLine(layout.end, name);
     }
+    // The same, children one level in.
+    template <class Attributes, class Children>
+    void element(std::string_view name, Attributes&& attributes, Children&& children)
+    {
+        element(name, dez::output::kNested, attributes, children);
+    }
     // The same without attributes.
     template <class Children>
-    void element(std::string_view name, Children&& children, dez::output::Layout layout = dez::output::kNested)
+    void element(std::string_view name, Children&& children)
     {
-        element(name, [](Tag&) {}, children, layout);
+        element(
+            name, dez::output::kNested, [](Tag&) {}, children);
     }
 
     // An element whose start tag is a fixed line of markup (`startLine`).
@@ -169,7 +175,8 @@ public:
     }
     void textElement(std::string_view name, std::string_view hostText)
     {
-        textElement(name, [](Tag&) {}, hostText);
+        textElement(
+            name, [](Tag&) {}, hostText);
     }
 
     // One line of fixed markup at the current level.
@@ -259,8 +266,8 @@ private:
     // Sends `count` bytes to the file; throws what the file throws.
     void write(const void* bytes, std::size_t count);
 
-    int m_nIndent = 0;                        // spaces before a line at the current level
-    dez::platform::OutputFile* m_pFile;       // not owned
+    int m_nIndent = 0;                   // spaces before a line at the current level
+    dez::platform::OutputFile* m_pFile;  // not owned
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_used = 0;
     dez::platform::TextDecoder m_decoder;

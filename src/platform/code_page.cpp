@@ -25,7 +25,11 @@ std::string normalized(std::string_view name)
     return result;
 }
 
-enum class Step { Valid, Invalid, Incomplete };
+enum class Step {
+    Valid,
+    Invalid,
+    Incomplete
+};
 
 // Classifies the UTF-8 sequence at p: a valid character, an invalid maximal
 // subpart, or a valid beginning cut off by `end`. `length` gets its byte count.
@@ -124,8 +128,7 @@ std::string defaultCodePage()
     const char* codeset = ::nl_langinfo(CODESET);
     if (!codeset || !*codeset) return "UTF-8";
     const std::string upper = normalized(codeset);
-    if (upper == "ANSIX3.41968" || upper == "ASCII" || upper == "USASCII" || upper == "POSIX")
-        return "UTF-8";
+    if (upper == "ANSIX3.41968" || upper == "ASCII" || upper == "USASCII" || upper == "POSIX") return "UTF-8";
     return codeset;
 }
 
@@ -203,8 +206,8 @@ std::string_view TextDecoder::decodeWithIconv(std::string_view text)
         // With the text used up, one more call hands out what the converter
         // holds back (a base letter waiting for a combining mark, a shift back).
         const bool draining = inLeft == 0;
-        const std::size_t rc = draining ? ::iconv(cd, nullptr, nullptr, &out, &outLeft)
-                                        : ::iconv(cd, &in, &inLeft, &out, &outLeft);
+        const std::size_t rc =
+            draining ? ::iconv(cd, nullptr, nullptr, &out, &outLeft) : ::iconv(cd, &in, &inLeft, &out, &outLeft);
         produced = m_converted.size() - outLeft;
         if (rc != static_cast<std::size_t>(-1)) {
             if (draining) break;

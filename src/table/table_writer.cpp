@@ -62,14 +62,14 @@ void CZVTable::saveElement(CM_FileBuffer* out, const dez::detail::TableSaveConte
 {
     if (!out) return;
     const auto id = [this](Tag& tag) { tag.textAttribute("id", m_strName.view()); };
-    out->element("Table", id, [&] {
+    out->element("Table", dez::output::kTableLayout, id, [&] {
         out->emptyElement("t:DataStyles");
         const auto name = [](Tag& tag) { tag.attribute("t:name", "NotSupportedInThisVersion"); };
-        out->element("t:Sheet", name, [&] {
+        out->element("t:Sheet", dez::output::kSheetLayout, name, [&] {
             save_Table(out);
             save_Option(out, context.showGrid);
-        }, dez::output::kSheetLayout);
-    }, dez::output::kTableLayout);
+        });
+    });
 }
 
 void CZVTable::save_Table(CM_FileBuffer* out)

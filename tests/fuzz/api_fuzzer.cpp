@@ -7,6 +7,7 @@
 #include <dez/dez.h>
 
 #include "platform/code_page.h"
+#include "support/xml_walk.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -28,6 +29,9 @@
 #include <unistd.h>
 
 namespace {
+
+using dez::test::named;
+using dez::test::walk;
 
 constexpr std::size_t kMaxTables = 4;
 constexpr std::size_t kMaxStyles = 12;
@@ -250,29 +254,12 @@ std::string quoted(const std::string& text)
     return out + "\"";
 }
 
-bool named(const xmlNode* node, const char* ns, const char* localName)
-{
-    const char* nodeNs = node->ns ? reinterpret_cast<const char*>(node->ns->href) : nullptr;
-    const bool nsMatches = ns ? nodeNs && std::strcmp(nodeNs, ns) == 0 : nodeNs == nullptr;
-    return node->type == XML_ELEMENT_NODE && nsMatches
-           && std::strcmp(reinterpret_cast<const char*>(node->name), localName) == 0;
-}
-
 std::string contentOf(xmlNode* node)
 {
     xmlChar* content = xmlNodeGetContent(node);
     std::string text = content ? reinterpret_cast<const char*>(content) : "";
     xmlFree(content);
     return text;
-}
-
-template <class Visit>
-void walk(xmlNode* node, Visit&& visit)
-{
-    for (; node; node = node->next) {
-        if (node->type == XML_ELEMENT_NODE) visit(node);
-        walk(node->children, visit);
-    }
 }
 
 class Session {

@@ -1,4 +1,5 @@
 #include "support/test_support.h"
+#include "support/xml_walk.h"
 
 #include "document/format.h"
 
@@ -48,22 +49,6 @@ std::vector<std::string> splitLines(const std::string& text)
     return lines;
 }
 
-template <class Visit>
-void walk(xmlNode* node, Visit&& visit)
-{
-    for (; node; node = node->next) {
-        if (node->type == XML_ELEMENT_NODE) visit(node);
-        walk(node->children, visit);
-    }
-}
-
-bool named(xmlNode* node, const char* ns, const char* localName)
-{
-    const char* nodeNs = node->ns ? reinterpret_cast<const char*>(node->ns->href) : nullptr;
-    const bool nsMatches = ns ? nodeNs && std::string(nodeNs) == ns : nodeNs == nullptr;
-    return nsMatches && std::string(reinterpret_cast<const char*>(node->name)) == localName;
-}
-
 }  // namespace
 
 TempDir::TempDir()
@@ -77,6 +62,13 @@ TempDir::TempDir()
 TempDir::~TempDir()
 {
     removeTree(m_path);
+}
+
+CZVF_StyleAttributes* fontSize(int size)
+{
+    auto* style = new CZVF_StyleAttributes;
+    style->SetFont_Size(size);
+    return style;
 }
 
 std::vector<std::string> TempDir::entries() const

@@ -37,6 +37,9 @@ void writeFile(const std::string& path, const std::string& bytes);
 // test when the save reports failure.
 std::string saveToString(CZVF& document);
 
+// A new style set holding only a font size.
+CZVF_StyleAttributes* fontSize(int size);
+
 // Replaces the text of c:LastModified by "*", the one part that changes.
 std::string maskLastModified(std::string xml);
 
