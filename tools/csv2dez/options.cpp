@@ -76,7 +76,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv, const std::string& pro
         ->required()
         ->type_name("");
     app.add_option("-o,--output", options.output,
-                   "Document to write; - writes it to standard output (default: the first input's name with .xml)")
+                   "Document to write, - for standard output (default: the first input's name with .xml)")
         ->type_name("OUT.xml");
     app.add_option("--name", options.name, "Table name for a single input (default: the file's stem)")
         ->type_name("NAME");
