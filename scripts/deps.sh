@@ -9,6 +9,9 @@ packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libxml2-dev libxml
 packages+=(libxlsxwriter-dev python3-openpyxl)
 # csv2dez reads gzip input with zlib; the safe-save tests set access control lists.
 packages+=(zlib1g-dev acl)
+# The dez command's pages are tested in headless Chromium, driven by selenium from
+# /usr/bin/python3; python3-selenium only recommends the driver, so it is named here.
+packages+=(chromium chromium-driver python3-selenium fonts-dejavu-core)
 packages+=("$@")
 
 missing=()

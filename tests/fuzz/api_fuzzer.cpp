@@ -2,7 +2,8 @@
 // bytes, head rows, merges, style sets with any setters, attachments to any
 // target, code pages, saves — and checks every saved file: it parses, each
 // cell text the table writes reads back as the text given, the style ids run
-// s0, s1, ... without a gap, and every t:styleID names a written style.
+// s0, s1, ... without a gap, every t:styleID names a written style, and the
+// file matches the published schema (docs/schema/dez.rng).
 // A failed check aborts, so the fuzzer keeps the input.
 #include <dez/dez.h>
 
@@ -10,6 +11,7 @@
 #include "support/xml_walk.h"
 
 #include <libxml/parser.h>
+#include <libxml/relaxng.h>
 #include <libxml/tree.h>
 
 #include <algorithm>
@@ -494,10 +496,13 @@ private:
                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE),
             xmlFreeDoc);
         if (!doc) failCheck("the saved file is not well-formed XML");
+        checkSchema(doc.get());
         xmlNode* root = xmlDocGetRootElement(doc.get());
         checkStyles(root);
         checkTables(root);
     }
+
+    void checkSchema(xmlDoc* doc);
 
     void checkStyles(xmlNode* root)
     {
@@ -578,6 +583,14 @@ private:
 };
 
 std::string g_directory;
+xmlRelaxNGPtr g_schema = nullptr;
+
+void Session::checkSchema(xmlDoc* doc)
+{
+    std::unique_ptr<xmlRelaxNGValidCtxt, void (*)(xmlRelaxNGValidCtxtPtr)> context(xmlRelaxNGNewValidCtxt(g_schema),
+                                                                                   xmlRelaxNGFreeValidCtxt);
+    if (xmlRelaxNGValidateDoc(context.get(), doc) != 0) failCheck("the saved file does not match the schema");
+}
 
 }  // namespace
 
@@ -591,6 +604,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::exit(1);
     }
     g_directory = pattern;
+    xmlRelaxNGParserCtxtPtr parser = xmlRelaxNGNewParserCtxt(DEZ_SCHEMA_PATH);
+    g_schema = parser ? xmlRelaxNGParse(parser) : nullptr;
+    if (parser) xmlRelaxNGFreeParserCtxt(parser);
+    if (!g_schema) {
+        std::fprintf(stderr, "cannot load the schema %s\n", DEZ_SCHEMA_PATH);
+        std::exit(1);
+    }
     std::atexit([] {
         ::unlink((g_directory + "/out.xml").c_str());
         ::rmdir(g_directory.c_str());

@@ -138,13 +138,22 @@ private:
 
         m_line.assign("<tr>");
         const std::string& tableStyle = m_table.styleId;
-        static const std::string none;
+        // The classes of cells without a style of their own, kept while rows share a style.
+        if (!m_plainKnown || row.styleId != m_plainRowStyle) {
+            static const std::string none;
+            for (std::size_t c = 0; c < m_plainClasses.size(); ++c)
+                m_plainClasses[c] = m_classes.classFor(tableStyle, m_table.columns[c].styleId, row.styleId, none);
+            m_plainRowStyle = row.styleId;
+            m_plainKnown = true;
+        }
         for (std::size_t c = 0; c < m_marks.size(); ++c) {
             const Mark& mark = m_marks[c];
             if (mark.covered) continue;
             const Cell* cell = c < row.cells.size() ? &row.cells[c] : nullptr;
-            const int number = m_classes.classFor(tableStyle, m_table.columns[c].styleId, row.styleId,
-                                                  cell ? cell->styleId : none);
+            const int number = cell && !cell->styleId.empty()
+                                   ? m_classes.classFor(tableStyle, m_table.columns[c].styleId, row.styleId,
+                                                        cell->styleId)
+                                   : m_plainClasses[c];
             m_line += "<td";
             if (number > 0) m_line += " class=\"s" + std::to_string(number) + "\"";
             if (mark.rowSpan > 1) m_line += " rowspan=\"" + std::to_string(mark.rowSpan) + "\"";
@@ -178,6 +187,9 @@ private:
     std::deque<Row> m_waiting;
     std::vector<Mark> m_marks;
     std::string m_line;
+    std::vector<int> m_plainClasses = std::vector<int>(m_table.columns.size());
+    std::string m_plainRowStyle;
+    bool m_plainKnown = false;
 };
 
 std::string displayName(const std::string& file)
