@@ -102,6 +102,8 @@ bool merges(const std::string& dir)
     table->addMerge(8, 0, 8, 2);  // most of the last row
     table->addMerge(8, 3, 9, 3);  // below the last row
     table->addMerge(1, 2, 1, 3);  // a body block in the head rows
+    table->addMerge(6, 3, 6, 3);  // one cell: merges nothing, so the next block stays
+    table->addMerge(6, 3, 7, 3);
     document.addTable(table);
 
     auto* anchor = new CZVF_StyleAttributes;

@@ -268,9 +268,9 @@ public:
         static const std::string empty;
         for (std::size_t c = 0; c < count; ++c) {
             const std::string& text = c < row.cells.size() ? row.cells[c].text : empty;
-            const Block* block = covering(static_cast<int>(c));
+            Block* block = covering(static_cast<int>(c));
             if (block && !(block->top == r && block->left == static_cast<int>(c))) {
-                if (!text.empty()) ++const_cast<Block*>(block)->hiddenTexts;
+                if (!text.empty()) ++block->hiddenTexts;
                 if (block->format)
                     check(worksheet_write_blank(m_sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
                                                 block->format),
@@ -389,9 +389,9 @@ private:
         m_active.erase(end, m_active.end());
     }
 
-    const Block* covering(int column) const
+    Block* covering(int column) const
     {
-        for (const Block* block : m_covering)
+        for (Block* block : m_covering)
             if (block->left <= column && column <= block->right) return block;
         return nullptr;
     }
