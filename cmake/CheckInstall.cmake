@@ -37,6 +37,9 @@ foreach(file from-cmake.xml from-pkg-config.xml)
 endforeach()
 
 # The reader: find_package(dez COMPONENTS read) and pkg-config dez-read.
+if(NOT READ_CONSUMER_DIR)
+  return()
+endif()
 run(${CMAKE_COMMAND} -S "${READ_CONSUMER_DIR}" -B "${WORK_DIR}/read-cmake-build" "-DCMAKE_PREFIX_PATH=${prefix}"
     "-DCMAKE_CXX_COMPILER=${CXX}")
 run(${CMAKE_COMMAND} --build "${WORK_DIR}/read-cmake-build")

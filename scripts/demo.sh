@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# The main job: builds csv2dez and converts the bundled sample CSV files into
-# one document, printing where it went.
+# The main job: builds csv2dez and dez, converts the bundled sample CSV files
+# into one document and writes it as a page to look at, printing where both went. It builds in the same directory and
+# configuration as scripts/test.sh, so running one after the other rebuilds
+# nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 build=${DEZ_BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" --target csv2dez >/dev/null
+echo "configuring $build/ ..."
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+echo "building csv2dez and dez (the first build takes a minute or two) ..."
+cmake --build "$build" -j "$(nproc)" --target csv2dez dez_command
 mkdir -p out
 "$build/tools/csv2dez" examples/data/*.csv -o out/sample.xml
 echo "wrote $(pwd)/out/sample.xml"
+"$build/tools/dez" to-html out/sample.xml -o out/sample.html
+echo "wrote $(pwd)/out/sample.html (open it in a browser)"

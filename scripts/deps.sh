@@ -4,7 +4,10 @@
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libxml2-dev libxml2-utils
-          libcsv-dev libcli11-dev)
+          libcsv-dev libcli11-dev zlib1g-dev)
+# The dez command's pages are tested in headless Chromium, driven by selenium from
+# /usr/bin/python3; python3-selenium only recommends the driver, so it is named here.
+packages+=(chromium chromium-driver python3-selenium fonts-dejavu-core)
 # dez to-xlsx writes workbooks with libxlsxwriter; its tests read them back with openpyxl.
 packages+=(libxlsxwriter-dev python3-openpyxl)
 packages+=("$@")

@@ -66,6 +66,13 @@ TEST(Document, CodePageSetting)
     EXPECT_FALSE(saveToString(document).empty());
 }
 
+TEST(Document, SaveToNeedsASink)
+{
+    CZVF document;
+    EXPECT_FALSE(document.saveTo(nullptr));
+    EXPECT_STREQ(document.getLastError(), "cannot save: no sink given");
+}
+
 TEST(Document, LastErrorIsEmptyAfterASuccess)
 {
     CZVF document;

@@ -107,4 +107,39 @@ TEST(Escape, ParserReadsTextsBack)
     }
 }
 
+// Every place a host text lands, with and without literal texts: off, a
+// well-formed reference reads back as the character it names; on, every text
+// reads back exactly as passed.
+TEST(Escape, LiteralTextsReadBackAsPassed)
+{
+    const std::string text = "AT&amp;T &lt;b&gt; &#65; & done";
+    for (const bool literal : {false, true}) {
+        SCOPED_TRACE(literal ? "literal" : "references kept");
+        CZVF document;
+        document.setLiteralText(literal);
+        auto* table = new CZVTable(2, 1);
+        document.addTable(table);
+        table->setName(text);
+        table->setHeadRows(1);
+        table->setCellText(0, 0, text);
+        table->setCellText(1, 0, text);
+        auto* style = new CZVF_StyleAttributes;
+        style->SetFont_Name(text);
+        style->SetNumberFormat(text);
+        ASSERT_TRUE(table->setSa(style));
+
+        const auto doc = dez::test::parseXml(dez::test::saveToString(document));
+        ASSERT_TRUE(doc);
+        const std::string expected = literal ? text : "AT&T <b> A & done";
+        using dez::test::kCommonNs;
+        using dez::test::kTableNs;
+        EXPECT_EQ(dez::test::attributeValues(doc.get(), nullptr, "Table", nullptr, "id"),
+                  std::vector<std::string>{expected});
+        EXPECT_EQ(dez::test::elementTexts(doc.get(), kTableNs, "Cell"), (std::vector<std::string>{expected, expected}));
+        EXPECT_EQ(dez::test::attributeValues(doc.get(), kCommonNs, "Font", nullptr, "fontName"),
+                  std::vector<std::string>{expected});
+        EXPECT_EQ(dez::test::elementTexts(doc.get(), kCommonNs, "NumberFormat"), std::vector<std::string>{expected});
+    }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,10 +75,54 @@ TEST(Registry, EqualSetsAreOneStyle)
     EXPECT_TRUE(f.table->SetColumnSa(0, first));
     EXPECT_FALSE(f.table->SetColumnSa(1, second));
     delete second;  // refused: still ours
-    EXPECT_FALSE(f.table->SetColumnSa(2, first));  // the registered object itself
+    EXPECT_TRUE(f.table->SetColumnSa(2, first));  // the registered object itself
     const std::string xml = saveToString(f.document);
     EXPECT_EQ(styleIds(xml), std::vector<std::string>{"s0"});
     EXPECT_EQ(columnStyles(xml), (std::vector<std::string>{"s0", "s0", "s0"}));
+}
+
+// The host deletes a set exactly when an attach returns false; a set the
+// document holds already must therefore never give false, on any target.
+TEST(Registry, FollowingTheOwnershipRuleNeverFreesAHeldSet)
+{
+    Fixture f;
+    CZVF_StyleAttributes* style = fontSize(10);
+    const auto attach = [&](bool taken) {
+        if (!taken) delete style;
+        return taken;
+    };
+    EXPECT_TRUE(attach(f.table->SetColumnSa(0, style)));
+    EXPECT_TRUE(attach(f.table->SetColumnSa(1, style)));
+    EXPECT_TRUE(attach(f.table->SetCellSa(0, 0, style)));
+    EXPECT_TRUE(attach(f.table->SetRowSa(1, style)));
+    EXPECT_TRUE(attach(f.table->setSa(style)));
+    EXPECT_TRUE(attach(f.table->set_HeadSa(style)));
+    const std::string xml = saveToString(f.document);  // AddressSanitizer checks the walk
+    EXPECT_EQ(styleIds(xml), std::vector<std::string>{"s0"});
+    EXPECT_EQ(columnStyles(xml), (std::vector<std::string>{"s0", "s0", ""}));
+}
+
+// One set attached to tables of two documents: each document frees only its
+// own, in whichever order they go, and a later change reaches the first only.
+TEST(Registry, SetAttachedInTwoDocumentsBelongsToTheFirst)
+{
+    for (const bool firstGoesFirst : {true, false}) {
+        SCOPED_TRACE(firstGoesFirst ? "first document destroyed first" : "second document destroyed first");
+        auto first = std::make_unique<Fixture>();
+        auto second = std::make_unique<Fixture>();
+        CZVF_StyleAttributes* style = fontSize(10);
+        EXPECT_TRUE(first->table->SetColumnSa(0, style));
+        EXPECT_TRUE(second->table->SetColumnSa(0, style));  // a copy of its own
+        EXPECT_TRUE(second->table->SetColumnSa(1, style));  // the same copy again
+        style->SetFont_Size(12);
+        EXPECT_EQ(fontSizes(saveToString(first->document)), std::vector<std::string>{"12"});
+        const std::string xml = saveToString(second->document);
+        EXPECT_EQ(fontSizes(xml), std::vector<std::string>{"10"});
+        EXPECT_EQ(columnStyles(xml), (std::vector<std::string>{"s0", "s0", ""}));
+        if (firstGoesFirst) first.reset();
+        second.reset();
+        first.reset();
+    }
 }
 
 // FONT_SIZE 10 and FONT_COLOR 12 share the hash 8 but are different styles.

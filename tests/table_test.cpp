@@ -146,7 +146,7 @@ TEST(TableStyles, HeadStyleMarksHeadRowsThatHaveARecord)
 
     CZVF_StyleAttributes* tableStyle = fontSize(10);
     EXPECT_TRUE(table->setSa(tableStyle));
-    EXPECT_FALSE(table->set_HeadSa(tableStyle));   // the same set again
+    EXPECT_TRUE(table->set_HeadSa(tableStyle));    // the same set again: still the document's
     std::unique_ptr<CZVF_StyleAttributes> equal(fontSize(10));
     EXPECT_FALSE(table->SetRowSa(1, equal.get()));  // equal to a registered set
     equal.reset();                                  // the caller's to delete
@@ -185,6 +185,39 @@ TEST(TableStyles, ColumnStylesAreSharedAndSetColsDropsThem)
     ASSERT_TRUE(doc);
     EXPECT_EQ(attributeValues(doc.get(), kCommonNs, "Style", nullptr, "id"), ids);
     EXPECT_EQ(attributeValues(doc.get(), kTableNs, "Column", kTableNs, "styleID"), std::vector<std::string>(3, ""));
+}
+
+// A row made before SetCols raised the column count takes texts and cell
+// styles in the new columns; columns outside the table stay ignored.
+TEST(TableStyles, RowsMadeBeforeSetColsTakeTheNewColumns)
+{
+    CZVF document;
+    auto* table = new CZVTable(2, 2);
+    document.addTable(table);
+    table->setCellText(1, 0, "a");
+    EXPECT_TRUE(table->SetCellSa(1, 1, fontSize(10)));
+    table->SetCols(4);
+    table->setCellText(1, 3, "d");
+    EXPECT_TRUE(table->SetCellSa(1, 2, fontSize(11)));
+    table->setCellText(1, 4, "outside");
+
+    auto doc = saveAndParse(document);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(elementTexts(doc.get(), kTableNs, "Cell"),
+              (std::vector<std::string> {"", "", "", "", "a", "", "", "d"}));
+    const auto styles = attributeValues(doc.get(), kTableNs, "Cell", kTableNs, "styleID");
+    ASSERT_EQ(styles.size(), 8u);
+    EXPECT_NE(styles[5], "");
+    EXPECT_NE(styles[6], "");
+    EXPECT_NE(styles[5], styles[6]);
+
+    table->SetCols(1);
+    table->setCellText(1, 2, "outside");
+    std::unique_ptr<CZVF_StyleAttributes> refused(fontSize(12));
+    EXPECT_FALSE(table->SetCellSa(1, 1, refused.get()));
+    doc = saveAndParse(document);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(elementTexts(doc.get(), kTableNs, "Cell"), (std::vector<std::string> {"", "a"}));
 }
 
 }  // namespace

@@ -136,7 +136,8 @@ TEST(TableWriter, HeadAndBodyRowsFollowTheCounts)
     const Case cases[] = {
         {3, 0, false, {}, {"r0", "r1", "r2"}},
         {3, 1, true, {"r0"}, {"r1", "r2"}},
-        {3, -2, false, {}, {"r-2", "r-1", "r0", "r1", "r2"}},
+        {3, -2, false, {}, {"r0", "r1", "r2"}},  // no row below 0 is ever written
+        {3, INT_MIN, false, {}, {"r0", "r1", "r2"}},
         {2, 4, true, {"r0", "r1", "r2", "r3"}, {}},
         {0, 0, false, {}, {}},
         {-3, 0, false, {}, {}},
@@ -206,7 +207,7 @@ TEST(TableWriter, RowBeyondTheRowCountIsKeptButNotWritten)
               (std::vector<std::string> {"", "", "", "", "", "hidden"}));
 }
 
-TEST(TableWriter, SetColsForgetsWidthsAndOldRowsGetEmptyCells)
+TEST(TableWriter, SetColsForgetsWidthsAndOldRowsGrowToTheNewCount)
 {
     WritableTable table(3, 2);
     table.setHeadRows(1);
@@ -215,7 +216,7 @@ TEST(TableWriter, SetColsForgetsWidthsAndOldRowsGetEmptyCells)
     table.setCellText(0, 1, "head");
     table.setCellText(1, 1, "old");
     table.SetCols(3);
-    table.setCellText(1, 2, "ignored: row 1 has two cells");
+    table.setCellText(1, 2, "kept: row 1 grows to three cells");
     table.setCellText(2, 2, "new");
     table.setColumnWidth(2, 90);
 
@@ -226,7 +227,7 @@ TEST(TableWriter, SetColsForgetsWidthsAndOldRowsGetEmptyCells)
               (std::vector<std::string> {kUnstyledRow, headCell(""), headCell("head"), headCell(""),
                                          std::string(20, ' ') + "</t:Row>"}));
     EXPECT_EQ(cellTexts(between(lines, kBodyOpen, kBodyClose)),
-              (std::vector<std::string> {"", "old", "", "", "", "new"}));
+              (std::vector<std::string> {"", "old", "kept: row 1 grows to three cells", "", "", "new"}));
 }
 
 TEST(TableWriter, MergeBlocksKeepTheirOrderAndGroups)
@@ -329,10 +330,9 @@ TEST(TableWriter, FarRowNumbersCostOneRecordEach)
     table.SetRows(1 << 30);  // nothing is made for the rows in between
     EXPECT_LT(peakResidentKilobytes() - before, 64 * 1024);
     table.SetRows(2);
-    table.setHeadRows(-2000000000);  // rows -2000000000 and up would follow
-    table.SetRows(-1999999998);
+    table.setHeadRows(-2000000000);  // counts as none
     EXPECT_EQ(cellTexts(between(linesOf(table.element()), kBodyOpen, kBodyClose)),
-              (std::vector<std::string> {"far below", ""}));
+              (std::vector<std::string> {"", ""}));
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include <dez/cstring.h>
 #include <dez/export.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CM_FileBuffer;
@@ -15,6 +18,9 @@ class CZVF_StyleAttributes;
 
 namespace dez::detail {
 class StyleRegistry;
+}
+namespace dez::platform {
+class OutputFile;
 }
 
 class DEZ_API CZVF {
@@ -28,6 +34,17 @@ public:
     // when every byte was written; on failure an existing file stays as it was
     // and getLastError() says why.
     bool SaveAsDEZ(const char* path);
+
+    // Writes the same bytes as SaveAsDEZ into `out`, which holds the whole
+    // file on success and is left as it was on failure.
+    bool saveToString(std::string& out);
+
+    // Hands the same bytes as SaveAsDEZ to `sink`, in order, in pieces of at
+    // most 1 MiB, so memory stays bounded whatever the document's size. A sink
+    // that returns false or throws ends the save: the result is false and
+    // getLastError() says the sink refused the data. What the sink took
+    // before then is not taken back.
+    bool saveTo(const std::function<bool(const char* data, std::size_t size)>& sink);
 
     // Takes ownership of `table`. A null table, or one that already belongs to
     // a document, is ignored.
@@ -46,12 +63,21 @@ public:
     // current LC_CTYPE locale at save time (the C locale counts as UTF-8).
     bool setCodePage(const char* name);
 
+    // Off (the default): a well-formed reference in a host text ("&amp;",
+    // "&#65;") is written as given and reads back as the character it names,
+    // for hosts that escape their texts themselves. On: every "&" of every
+    // host text is written as "&amp;", so each text reads back as passed.
+    void setLiteralText(bool on);
+
     // One line naming what the last save failed at; empty after a success.
     const char* getLastError() const;
 
 private:
     friend class CZVTable;
 
+    // Streams the whole file into `file`; false, with m_strLastError set,
+    // when anything failed. Throws what opening the converter throws.
+    bool saveInto(dez::platform::OutputFile& file);
     // Streams the whole file into `out`; false when anything failed.
     bool saveDocument(CM_FileBuffer* out);
     void save_Head(CM_FileBuffer* out);
@@ -74,6 +100,7 @@ private:
     CString m_strCompany;
     std::unique_ptr<dez::detail::StyleRegistry> m_styleMap;
     bool m_bShowGrid;
+    bool m_bLiteralText = false;
     CString m_strCodePage;
     CString m_strLastError;
 };

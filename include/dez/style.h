@@ -152,6 +152,7 @@ private:
     std::vector<std::uint32_t> m_values;
     std::unique_ptr<Texts> m_texts;
     CString m_strStyleID;  // "s0", "s1", ... given by the style registry before a save
+    dez::detail::StyleRegistry* m_pOwner = nullptr;  // the registry that owns the set, once one does
 };
 
 #endif

@@ -21,8 +21,9 @@ class RowIndex;
 // A grid of rows and columns. Every column has a record from the moment the
 // column count is set; a row gets a record only when an operation touches it.
 // Rows 0 to the head row count - 1 form the head, the rest of the first
-// row count rows the body. Calls with a column outside the table (or outside
-// the cells of an existing row) are ignored; negative counts write nothing.
+// row count rows the body; a negative head row count counts as none, so no
+// row below 0 is written. Calls with a column outside the table are ignored;
+// negative counts write nothing.
 class DEZ_API CZVTable {
 public:
     // 20 rows and 10 columns.
@@ -47,14 +48,17 @@ public:
     // Sets the row count only: row records are neither made nor removed.
     void SetRows(int count);
     // Replaces every column record, so earlier widths and column styles are
-    // lost. Existing rows keep their cells; rows made later get `count` cells.
+    // lost. Rows keep their cells; a row made before takes texts and cell
+    // styles in the new columns too.
     void SetCols(int count);
 
     // Attach a style set to the table, its head rows, a column, a row or a
-    // cell. True when the document took the set over; false when an equal
-    // registered set is used instead (the given one stays the caller's) or
-    // when the call was refused (no document, a null set, a column outside
-    // the table), in which case nothing is stored.
+    // cell. True when the document holds the set: it took it over, or held it
+    // already (attached before), or it belongs to another document, whose set
+    // stays its own while this document uses an equal copy. Never delete a set
+    // after true. False when an equal registered set is used instead (the
+    // given one stays the caller's) or when the call was refused (no document,
+    // a null set, a column outside the table), in which case nothing is stored.
     bool setSa(CZVF_StyleAttributes* sa);
     bool set_HeadSa(CZVF_StyleAttributes* sa);
     bool SetColumnSa(int column, CZVF_StyleAttributes* sa);
@@ -78,9 +82,9 @@ private:
 
     void initTable();
     CString getCellText(int row, int column) const;
-    // True when a row record for `row` has (or would be made with) cell `column`.
-    bool hasCell(int row, int column) const;
     CZVTableRow& findOrMakeRow(int row);
+    // The record of `row` with a cell for every column, made or grown as needed.
+    CZVTableRow& rowWithCells(int row);
     // Registers `sa` with the document and points `target` at the set to use.
     bool attachStyle(CZVF_StyleAttributes*& target, CZVF_StyleAttributes* sa);
 

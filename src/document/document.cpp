@@ -34,6 +34,11 @@ void CZVF::setZVTShowGrid(bool show)
     m_bShowGrid = show;
 }
 
+void CZVF::setLiteralText(bool on)
+{
+    m_bLiteralText = on;
+}
+
 bool CZVF::setCodePage(const char* name)
 {
     if (!name || !*name) {

@@ -6,6 +6,8 @@
 #include "platform/code_page.h"
 #include "platform/file.h"
 
+#include <algorithm>
+#include <functional>
 #include <new>
 #include <string>
 
@@ -25,32 +27,115 @@ void writeInfoLine(CM_FileBuffer* out, const char* open, const CString& text, co
 
 }  // namespace
 
-bool CZVF::SaveAsDEZ(const char* path)
-{
-    m_strLastError.Empty();
-    const char* const shown = path ? path : "";
-    try {
-        const std::string target = shown;
-        const std::string codePage =
-            m_strCodePage.IsEmpty() ? dez::platform::defaultCodePage() : m_strCodePage.str();
-        CM_FileBuffer out(codePage);
-        dez::platform::SafeFile file;
-        file.open(target);
-        out.m_pFile = &file;
-        if (!saveDocument(&out)) {
-            m_strLastError = out.lastError();
-            return false;
+namespace {
+
+// Hands the document's bytes to a host's sink in pieces of at most the
+// writer's buffer size; a refusal, or anything but std::bad_alloc the sink
+// throws, becomes a FileError that ends the save.
+class SinkFile final : public dez::platform::OutputFile {
+public:
+    using Sink = std::function<bool(const char*, std::size_t)>;
+    explicit SinkFile(const Sink& sink) : m_sink(sink) {}
+
+    void Write(const void* data, std::size_t size) override
+    {
+        const char* bytes = static_cast<const char*>(data);
+        while (size > 0) {
+            const std::size_t piece = std::min(size, CM_FileBuffer::kCapacity);
+            bool taken = false;
+            try {
+                taken = m_sink(bytes, piece);
+            } catch (const std::bad_alloc&) {
+                throw;  // memory ran out, whoever asked for it
+            } catch (...) {
+                taken = false;
+            }
+            if (!taken) throw dez::platform::FileError(kRefused);
+            bytes += piece;
+            size -= piece;
         }
-        file.commit();
-        return true;
+    }
+
+    static constexpr char kRefused[] = "cannot save: the sink refused the data";
+
+private:
+    const Sink& m_sink;
+};
+
+// Runs one save, turning whatever it throws into the document's last error;
+// `name` says where the document was going in messages that have no other
+// subject. Nothing here allocates before the save runs.
+template <class Name, class Save>
+bool guarded(CString& lastError, Name&& name, Save&& save)
+{
+    lastError.Empty();
+    try {
+        return save();
     } catch (const std::bad_alloc&) {
-        m_strLastError = "cannot save \"" + std::string(shown) + "\": out of memory";
+        lastError = "cannot save " + name() + ": out of memory";
     } catch (const std::exception& error) {
-        m_strLastError = error.what();
+        lastError = error.what();
     } catch (...) {
-        m_strLastError = "cannot save \"" + std::string(shown) + "\": unexpected error";
+        lastError = "cannot save " + name() + ": unexpected error";
     }
     return false;
+}
+
+}  // namespace
+
+bool CZVF::SaveAsDEZ(const char* path)
+{
+    const char* const target = path ? path : "";
+    const auto name = [target] { return "\"" + std::string(target) + "\""; };
+    return guarded(m_strLastError, name, [&] {
+        dez::platform::SafeFile file;
+        file.open(target);
+        if (!saveInto(file)) return false;
+        file.commit();
+        return true;
+    });
+}
+
+bool CZVF::saveToString(std::string& out)
+{
+    return guarded(m_strLastError, [] { return std::string("to memory"); }, [&] {
+        std::string bytes;
+        const auto append = [&bytes](const char* data, std::size_t size) {
+            bytes.append(data, size);
+            return true;
+        };
+        const SinkFile::Sink sink = append;
+        SinkFile file(sink);
+        if (!saveInto(file)) return false;
+        out.swap(bytes);
+        return true;
+    });
+}
+
+bool CZVF::saveTo(const std::function<bool(const char* data, std::size_t size)>& sink)
+{
+    return guarded(m_strLastError, [] { return std::string("to the sink"); }, [&] {
+        if (!sink) {
+            m_strLastError = "cannot save: no sink given";
+            return false;
+        }
+        SinkFile file(sink);
+        return saveInto(file);
+    });
+}
+
+bool CZVF::saveInto(dez::platform::OutputFile& file)
+{
+    const std::string codePage =
+        m_strCodePage.IsEmpty() ? dez::platform::defaultCodePage() : m_strCodePage.str();
+    CM_FileBuffer out(codePage);
+    out.m_bLiteralText = m_bLiteralText;
+    out.m_pFile = &file;
+    if (!saveDocument(&out)) {
+        m_strLastError = out.lastError();
+        return false;
+    }
+    return true;
 }
 
 // Streams the whole file in its final order; the caller commits it.

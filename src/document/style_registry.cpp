@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 #include <unordered_set>
 
@@ -26,12 +27,40 @@ StyleRegistry::~StyleRegistry()
 
 StyleRegistry::Result StyleRegistry::add(CZVF_StyleAttributes* style)
 {
+    // Another document's set stays that document's: this one files a copy.
+    if (style->m_pOwner && style->m_pOwner != this) return addCopy(*style);
+
     const auto hash = static_cast<std::uint64_t>(style->get_hashCode());
+    const bool ours = style->m_pOwner == this;
     const auto [first, last] = m_index.equal_range(hash);
     for (auto it = first; it != last; ++it) {
         CZVF_StyleAttributes* known = m_entries[it->second].style;
-        if (known == style || known->sameAttributes(*style)) return {known, false};
+        // A set this registry holds is ours whatever it matched.
+        if (known == style || known->sameAttributes(*style)) return {known, ours};
     }
+    file(style, hash);
+    return {style, true};
+}
+
+StyleRegistry::Result StyleRegistry::addCopy(CZVF_StyleAttributes& original)
+{
+    const auto hash = static_cast<std::uint64_t>(original.get_hashCode());
+    const auto [first, last] = m_index.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+        CZVF_StyleAttributes* known = m_entries[it->second].style;
+        if (known->sameAttributes(original)) return {known, true};
+    }
+    auto copy = std::make_unique<CZVF_StyleAttributes>();
+    copy->m_keyZero = original.m_keyZero;
+    copy->m_keys = original.m_keys;
+    copy->m_values = original.m_values;
+    if (original.m_texts) copy->m_texts = std::make_unique<CZVF_StyleAttributes::Texts>(*original.m_texts);
+    file(copy.get(), static_cast<std::uint64_t>(copy->get_hashCode()));
+    return {copy.release(), true};
+}
+
+void StyleRegistry::file(CZVF_StyleAttributes* style, std::uint64_t hash)
+{
     // Room for the new entry is made first, so that nothing can throw once the
     // set is filed. It grows by doubling: reserving one more each time would
     // copy every entry on every registration.
@@ -45,7 +74,7 @@ StyleRegistry::Result StyleRegistry::add(CZVF_StyleAttributes* style)
         throw;
     }
     m_entries.push_back({hash, style});  // cannot throw after the reserve
-    return {style, true};
+    style->m_pOwner = this;
 }
 
 std::vector<CZVF_StyleAttributes*> StyleRegistry::walk() const

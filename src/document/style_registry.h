@@ -26,11 +26,13 @@ public:
 
     struct Result {
         CZVF_StyleAttributes* style;  // the set the target should use
-        bool registered;              // true when `style` is the given set, now owned here
+        bool registered;              // true when the given set is a document's now: the caller must not delete it
     };
 
     // Registers `style` under its current hash, unless a set with the same hash
     // and equal attributes (or the very same object) is registered already.
+    // A set another registry owns is left to it: an equal set of this
+    // registry, or else a copy filed here, is used instead.
     Result add(CZVF_StyleAttributes* style);
 
     // Gives each registered set its identifier "s0", "s1", ... in walk order;
@@ -47,6 +49,10 @@ private:
         std::uint64_t hash;
         CZVF_StyleAttributes* style;
     };
+
+    Result addCopy(CZVF_StyleAttributes& original);
+    // Files `style` under `hash` and takes it over.
+    void file(CZVF_StyleAttributes* style, std::uint64_t hash);
 
     // Every distinct set once, in walk order.
     std::vector<CZVF_StyleAttributes*> walk() const;

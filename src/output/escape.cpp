@@ -106,7 +106,7 @@ std::size_t plainPrefix(std::string_view text, XmlContext context)
     }
 }
 
-Escape escapeAt(std::string_view text, std::size_t at, XmlContext context)
+Escape escapeAt(std::string_view text, std::size_t at, XmlContext context, bool literal)
 {
     const bool attribute = context == XmlContext::Attribute;
     switch (text[at]) {
@@ -116,7 +116,7 @@ Escape escapeAt(std::string_view text, std::size_t at, XmlContext context)
         if (at >= 2 && text[at - 1] == ']' && text[at - 2] == ']') return {"&gt;", 1};
         return {">", 1};
     case '&': {
-        const std::size_t reference = referenceLength(text.substr(at));
+        const std::size_t reference = literal ? 0 : referenceLength(text.substr(at));
         if (reference == 0) return {"&amp;", 1};
         return {text.substr(at, reference), reference};
     }
@@ -128,16 +128,16 @@ Escape escapeAt(std::string_view text, std::size_t at, XmlContext context)
     }
 }
 
-void appendEscaped(std::string& out, std::string_view text, XmlContext context)
+void appendEscaped(std::string& out, std::string_view text, XmlContext context, bool literal)
 {
-    escapeInto(text, context, [&out](const char* data, std::size_t size) { out.append(data, size); });
+    escapeInto(text, context, literal, [&out](const char* data, std::size_t size) { out.append(data, size); });
 }
 
-std::string escaped(std::string_view text, XmlContext context)
+std::string escaped(std::string_view text, XmlContext context, bool literal)
 {
     std::string out;
     out.reserve(text.size());
-    appendEscaped(out, text, context);
+    appendEscaped(out, text, context, literal);
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace dez::output {
 
@@ -21,11 +22,13 @@ enum class XmlContext {
 //   predefined entity, or a character reference to a character XML allows);
 // - in attributes also '"' and TAB, LF, CR become references;
 // - control bytes XML cannot carry become "&#xFFFD;".
-// The text ends at its first NUL byte, as a C string would.
-void appendEscaped(std::string& out, std::string_view text, XmlContext context);
+// The text ends at its first NUL byte, as a C string would. With `literal`
+// every "&" becomes "&amp;", so a text that looks like a reference reads
+// back as typed.
+void appendEscaped(std::string& out, std::string_view text, XmlContext context, bool literal = false);
 
 // Returns `text` escaped for `context`.
-std::string escaped(std::string_view text, XmlContext context);
+std::string escaped(std::string_view text, XmlContext context, bool literal = false);
 
 // Number of leading bytes of `text` that need no escaping in `context`.
 std::size_t plainPrefix(std::string_view text, XmlContext context);
@@ -37,12 +40,12 @@ struct Escape {
     std::string_view replacement;
     std::size_t consumed;
 };
-Escape escapeAt(std::string_view text, std::size_t at, XmlContext context);
+Escape escapeAt(std::string_view text, std::size_t at, XmlContext context, bool literal = false);
 
-// Feeds `text`, escaped for `context`, to append(const char*, std::size_t)
+// Feeds `text`, escaped for `context` (and `literal`), to append(const char*, std::size_t)
 // in as few pieces as possible.
 template <class Append>
-void escapeInto(std::string_view text, XmlContext context, Append&& append)
+void escapeInto(std::string_view text, XmlContext context, bool literal, Append&& append)
 {
     std::size_t i = 0;
     while (i < text.size()) {
@@ -50,11 +53,17 @@ void escapeInto(std::string_view text, XmlContext context, Append&& append)
         if (run > 0) append(text.data() + i, run);
         i += run;
         if (i == text.size()) return;
-        const Escape escape = escapeAt(text, i, context);
+        const Escape escape = escapeAt(text, i, context, literal);
         if (escape.consumed == 0) return;
         append(escape.replacement.data(), escape.replacement.size());
         i += escape.consumed;
     }
+}
+
+template <class Append>
+void escapeInto(std::string_view text, XmlContext context, Append&& append)
+{
+    escapeInto(text, context, false, std::forward<Append>(append));
 }
 
 }  // namespace dez::output

@@ -86,7 +86,7 @@ void CM_FileBuffer::appendInt(long long value)
 
 void CM_FileBuffer::appendEscaped(std::string_view text, dez::output::XmlContext context)
 {
-    dez::output::escapeInto(text, context, [this](const char* data, std::size_t size) { append(data, size); });
+    dez::output::escapeInto(text, context, m_bLiteralText, [this](const char* data, std::size_t size) { append(data, size); });
 }
 
 void CM_FileBuffer::appendSlow(const char* data, std::size_t size)

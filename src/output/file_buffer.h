@@ -30,6 +30,7 @@ public:
 
     int m_nIndent = 0;                              // spaces before each line
     dez::platform::OutputFile* m_pFile = nullptr;   // not owned
+    bool m_bLiteralText = false;                    // appendEscaped writes every "&" as "&amp;"
 
     // Sends bytes straight to m_pFile; false (and remembered) when it failed.
     bool write(const void* bytes, unsigned count);

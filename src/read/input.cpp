@@ -44,6 +44,7 @@ public:
         ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
     ~FileSource() override { ::close(m_fd); }
+    int descriptor() const { return m_fd; }
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
 
@@ -225,30 +226,48 @@ std::unique_ptr<Source> memorySource(std::string_view bytes)
     return std::make_unique<MemorySource>(bytes);
 }
 
+namespace {
+
+// Everything `input` still holds, in a private temporary file.
+std::unique_ptr<Source> spool(int input, const std::string& name)
+{
+    auto copy = std::make_unique<FileSource>(privateTempFile(name), name);
+    const int fd = copy->descriptor();
+    std::unique_ptr<char[]> buffer(new char[kChunk]);
+    for (;;) {
+        const ssize_t count = ::read(input, buffer.get(), kChunk);
+        if (count == 0) break;
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            fail(name, std::string("cannot read: ") + std::strerror(errno));
+        }
+        writeAll(fd, buffer.get(), static_cast<std::size_t>(count), name);
+    }
+    copy->rewind();
+    return copy;
+}
+
+}  // namespace
+
 std::unique_ptr<Source> fileSource(const std::string& path, const std::string& name)
 {
-    if (path == "-") {
-        const int fd = privateTempFile(name);
-        auto spool = std::make_unique<FileSource>(fd, name);
-        std::unique_ptr<char[]> buffer(new char[kChunk]);
-        for (;;) {
-            const ssize_t count = ::read(STDIN_FILENO, buffer.get(), kChunk);
-            if (count == 0) break;
-            if (count < 0) {
-                if (errno == EINTR) continue;
-                fail(name, std::string("cannot read: ") + std::strerror(errno));
-            }
-            writeAll(fd, buffer.get(), static_cast<std::size_t>(count), name);
-        }
-        spool->rewind();
-        return spool;
-    }
+    if (path == "-") return spool(STDIN_FILENO, name);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) fail(name, std::string("cannot open: ") + std::strerror(errno));
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int error = errno;
         ::close(fd);
-        fail(name, "cannot read: is a directory");
+        fail(name, S_ISDIR(info.st_mode) ? "cannot read: is a directory"
+                                         : std::string("cannot read: ") + std::strerror(error));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        // A pipe, a terminal or a socket cannot be read twice.
+        struct Closer {
+            int fd;
+            ~Closer() { ::close(fd); }
+        } closer{fd};
+        return spool(fd, name);
     }
     return std::make_unique<FileSource>(fd, name);
 }

@@ -251,6 +251,9 @@ public:
     Parser(Source& source, const std::string& name, bool optionsPass) :
         m_source(source), m_name(name), m_optionsPass(optionsPass), m_buffer(new char[kChunk])
     {
+        // libxml2 sets itself up on first use, which is not safe on two threads at once.
+        static const bool initialised = (xmlInitParser(), true);
+        (void)initialised;
         xmlSAXHandler sax;
         std::memset(&sax, 0, sizeof sax);
         sax.initialized = XML_SAX2_MAGIC;
@@ -326,10 +329,19 @@ private:
         return text;
     }
 
+    // Keeps the first error; the callback that found it stops the parser on
+    // its way out, since stopping frees the input that attribute values point into.
     void fail(const std::string& message)
     {
         if (!m_error) m_error.emplace(m_name, line(), column(), message);
-        xmlStopParser(m_context);
+    }
+
+    void stopIfFailed()
+    {
+        if (m_error && !m_stopped) {
+            m_stopped = true;
+            xmlStopParser(m_context);
+        }
     }
 
     void warn(Warning::Kind kind, std::string message)
@@ -375,6 +387,7 @@ private:
         } catch (const std::bad_alloc&) {
             parser.fail("out of memory");
         }
+        parser.stopIfFailed();
     }
 
     static void onEnd(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
@@ -385,6 +398,7 @@ private:
         } catch (const std::bad_alloc&) {
             parser.fail("out of memory");
         }
+        parser.stopIfFailed();
     }
 
     static void onText(void* context, const xmlChar* text, int length)
@@ -395,17 +409,22 @@ private:
             parser.m_text.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
         } catch (const std::bad_alloc&) {
             parser.fail("out of memory");
+            parser.stopIfFailed();
         }
     }
 
     static void onDoctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
     {
-        self(context).fail("a document type declaration (<!DOCTYPE): not allowed in this format");
+        Parser& parser = self(context);
+        parser.fail("a document type declaration (<!DOCTYPE): not allowed in this format");
+        parser.stopIfFailed();
     }
 
     static void onEntity(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
     {
-        self(context).fail("an entity declaration: not allowed in this format");
+        Parser& parser = self(context);
+        parser.fail("an entity declaration: not allowed in this format");
+        parser.stopIfFailed();
     }
 
     static xmlEntityPtr onGetEntity(void*, const xmlChar* name) { return xmlGetPredefinedEntity(name); }
@@ -418,17 +437,19 @@ private:
         std::string message = error->message ? trimmed(error->message) : "not well-formed XML";
         if (error->code == XML_ERR_INVALID_CHAR || error->code == XML_ERR_INVALID_ENCODING) {
             if (message.rfind("Input is not proper UTF-8", 0) == 0) {
-                const char* bytes = std::strstr(error->message, "Bytes:");
+                const char* bytes = std::strstr(error->message, "Bytes: ");
                 message = "bytes that are not UTF-8";
-                if (bytes) message += " (" + trimmed(bytes) + ")";
-                message += "; if the file is in another code page, read it with that code page named";
+                if (bytes) message += " (" + trimmed(bytes + 7) + ")";
+                message += ": the file may be in another code page; name it to convert (ReadOptions::codePage)";
             }
         }
         try {
             parser.m_error.emplace(parser.m_name, error->line, error->int2, message);
         } catch (...) {
         }
-        xmlStopParser(parser.m_context);
+        // libxml2 goes on from here with pointers into its input, so it is
+        // only told to make no more callbacks; feed() throws the error.
+        parser.m_context->disableSAX = 1;
     }
 
     // --- element handling
@@ -676,6 +697,7 @@ private:
             m_table.line = line();
             m_table.column = column();
             m_headerSent = false;
+            m_sawGrid = m_sawHead = m_sawBody = false;
             for (const Attribute& a : m_attributes) {
                 if (a.is("id", false))
                     m_table.name.assign(a.value);
@@ -688,6 +710,11 @@ private:
                 if (!a.is("name", true)) unknownAttribute(kind, a);
             break;
         case Kind::TableGrid:
+            if (m_sawGrid) {
+                fail("a second t:Table in one table");
+                break;
+            }
+            m_sawGrid = true;
             for (const Attribute& a : m_attributes) {
                 std::optional<int> value;
                 if (a.is("rowHeight", true)) {
@@ -720,8 +747,19 @@ private:
         }
         case Kind::Head:
         case Kind::Body:
+            // Head rows come first, and each part once, so that callers get them in that order.
+            if (m_sawBody || (kind == Kind::Head && m_sawHead)) {
+                fail(std::string(kindName(kind)) + " after " + (m_sawBody ? "t:Body" : "t:Head"));
+                break;
+            }
+            (kind == Kind::Head ? m_sawHead : m_sawBody) = true;
+            for (const Attribute& a : m_attributes) unknownAttribute(kind, a);
             m_section = kind == Kind::Head ? Section::Head : Section::Body;
             sendHeader();
+            break;
+        case Kind::ColumnGroup:
+            if (m_sawHead || m_sawBody) fail("t:ColumnGroup after the rows");
+            for (const Attribute& a : m_attributes) unknownAttribute(kind, a);
             break;
         case Kind::Row:
             if (m_optionsPass) break;
@@ -961,6 +999,7 @@ private:
     std::unique_ptr<char[]> m_buffer;
     xmlParserCtxtPtr m_context = nullptr;
     std::optional<ReadError> m_error;
+    bool m_stopped = false;
     bool m_done = false;
     bool m_rootEnded = false;
 
@@ -981,6 +1020,7 @@ private:
     TableOptions m_tableOptions;
     std::size_t m_tableIndex = 0;
     bool m_headerSent = false;
+    bool m_sawGrid = false, m_sawHead = false, m_sawBody = false;  // parts of the current table seen
     Section m_section = Section::Body;
     std::size_t m_columnCount = 0;  // of the current table, for the room of a row's cells
     Row m_row;

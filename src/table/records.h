@@ -29,11 +29,14 @@ public:
 
 // One row and its cells, in one block of memory: the cells follow the record
 // itself, so a row costs one allocation and no more than its cells need. The
-// cell count is fixed when the record is made.
+// cell count is fixed when the record is made; a larger record replaces it.
 class CZVTableRow {
 public:
     // A record with `cellCount` empty cells (none when it is below 1).
     static std::unique_ptr<CZVTableRow> make(CZVTable* table, int cellCount);
+    // A record with `row`'s height, style and cells, and empty cells up to
+    // `cellCount`. `row` is left with empty cells only when this succeeds.
+    static std::unique_ptr<CZVTableRow> grown(CZVTableRow&& row, int cellCount);
     ~CZVTableRow();
     CZVTableRow(const CZVTableRow&) = delete;
     CZVTableRow& operator=(const CZVTableRow&) = delete;
@@ -78,6 +81,8 @@ public:
 
     // Stores `record` for `row`, which has none yet, and returns it.
     CZVTableRow& insert(int row, std::unique_ptr<CZVTableRow> record);
+    // Stores `record` in place of the record `row` has, and returns it.
+    CZVTableRow& replace(int row, std::unique_ptr<CZVTableRow> record);
 
 private:
     bool fitsDense(int row) const;

@@ -14,6 +14,15 @@ std::unique_ptr<CZVTableRow> CZVTableRow::make(CZVTable* table, int cellCount)
     return std::unique_ptr<CZVTableRow>(new (memory) CZVTableRow(table, static_cast<int>(cells)));
 }
 
+std::unique_ptr<CZVTableRow> CZVTableRow::grown(CZVTableRow&& row, int cellCount)
+{
+    auto record = make(row.m_pTable, std::max(cellCount, row.m_nCells));
+    record->m_nHeight = row.m_nHeight;
+    record->m_pSa = row.m_pSa;
+    for (int i = 0; i < row.m_nCells; ++i) record->cells()[i] = std::move(row.cells()[i]);
+    return record;
+}
+
 CZVTableRow::CZVTableRow(CZVTable* table, int cellCount) noexcept : m_nCells(cellCount), m_pTable(table)
 {
     auto* first = reinterpret_cast<CZVTableCell*>(this + 1);
@@ -51,6 +60,15 @@ CZVTableRow& RowIndex::insert(int row, std::unique_ptr<CZVTableRow> record)
         return *m_dense[index];
     }
     return *m_sparse.emplace(row, std::move(record)).first->second;
+}
+
+CZVTableRow& RowIndex::replace(int row, std::unique_ptr<CZVTableRow> record)
+{
+    std::unique_ptr<CZVTableRow>& slot = row >= 0 && static_cast<std::size_t>(row) < m_dense.size()
+                                             ? m_dense[static_cast<std::size_t>(row)]
+                                             : m_sparse.at(row);
+    slot = std::move(record);
+    return *slot;
 }
 
 // Rows the hash map held for the new slots move into them, so that every row

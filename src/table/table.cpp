@@ -77,10 +77,8 @@ void CZVTable::setRowHeight(int row, int height)
 // One lookup of the row: this runs once per cell of a table.
 void CZVTable::setCellText(int row, int column, CString text)
 {
-    CZVTableRow* record = m_rows->find(row);
-    if (record ? !record->hasCell(column) : column < 0 || column >= m_nCols) return;
-    if (!record) record = &m_rows->insert(row, CZVTableRow::make(this, m_nCols));
-    record->cell(column).m_strText = std::move(text);
+    if (column < 0 || column >= m_nCols) return;
+    rowWithCells(row).cell(column).m_strText = std::move(text);
 }
 
 CString CZVTable::getCellText(int row, int column) const
@@ -118,10 +116,13 @@ void CZVTable::SetCols(int count)
     m_nCols = count;
 }
 
-bool CZVTable::hasCell(int row, int column) const
+CZVTableRow& CZVTable::rowWithCells(int row)
 {
-    if (const CZVTableRow* record = m_rows->find(row)) return record->hasCell(column);
-    return column >= 0 && column < m_nCols;
+    CZVTableRow* record = m_rows->find(row);
+    if (!record) return m_rows->insert(row, CZVTableRow::make(this, m_nCols));
+    if (record->cellCount() >= m_nCols) return *record;
+    // Made before SetCols raised the count: the record moves into a larger one.
+    return m_rows->replace(row, CZVTableRow::grown(std::move(*record), m_nCols));
 }
 
 CZVTableRow& CZVTable::findOrMakeRow(int row)

@@ -43,6 +43,6 @@ bool CZVTable::SetRowSa(int row, CZVF_StyleAttributes* sa)
 
 bool CZVTable::SetCellSa(int row, int column, CZVF_StyleAttributes* sa)
 {
-    if (!m_pDoc || !sa || !hasCell(row, column)) return false;
-    return attachStyle(findOrMakeRow(row).cell(column).m_pSa, sa);
+    if (!m_pDoc || !sa || column < 0 || column >= m_nCols) return false;
+    return attachStyle(rowWithCells(row).cell(column).m_pSa, sa);
 }

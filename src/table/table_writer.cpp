@@ -138,13 +138,13 @@ void CZVTable::save_TableHead(CM_FileBuffer* out)
     out->writeLine("</t:Head>");
 }
 
-// Rows from the head row count up to the row count; with a negative head row
-// count the body starts at that negative row number.
+// Rows from the head row count up to the row count; a negative head row count
+// counts as none, so no row below 0 is ever written.
 void CZVTable::save_TableBody(CM_FileBuffer* out)
 {
     out->writeLine("<t:Body>");
     out->m_nIndent += 4;
-    for (int row = m_nHeadRows; row < m_nRows; ++row) save_TableRow(out, row);
+    for (int row = m_nHeadRows > 0 ? m_nHeadRows : 0; row < m_nRows; ++row) save_TableRow(out, row);
     out->m_nIndent -= 4;
     out->writeLine("</t:Body>");
 }

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 #include <libxml/tree.h>
+#include <zlib.h>
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -37,7 +40,7 @@ struct Outcome {
 // Runs csv2dez in `dir` with `args`, `input` on its standard input, and its
 // stderr on a pipe or, with `terminal`, on a pseudo-terminal.
 Outcome runTool(const std::string& dir, const std::vector<std::string>& args, const std::string& input = "",
-            bool terminal = false)
+            bool terminal = false, const std::string& stdinPath = "")
 {
     int in[2], out[2], err[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe failed");
@@ -49,6 +52,12 @@ Outcome runTool(const std::string& dir, const std::vector<std::string>& args, co
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(in[0], 0);
+        if (!stdinPath.empty()) {
+            const int fd = ::open((dir + "/" + stdinPath).c_str(), O_RDONLY);
+            if (fd < 0) ::_exit(125);
+            ::dup2(fd, 0);
+            ::close(fd);
+        }
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
@@ -270,6 +279,25 @@ TEST(Csv2dezReading, FieldsReadBackAsInTheCsv)
          {{"AT&amp;T", "<b>x</b>", "a]]>b", "&#65;"}}},
         {"UTF-8 passes through", "Zürich,東京\n", {}, {{"Zürich", "東京"}}},
         {"empty input", "", {}, {}},
+        {"CR-only line ends", "a,b\r1,\"x\ry\"\r2,3", {}, {{"a", "b"}, {"1", "x\ny"}, {"2", "3"}}},
+        {"spaces and tabs after a closing quote skipped",
+         "\"a\" ,\"b\"\t\n\"c\"  ,d\n",
+         {},
+         {{"a", "b"}, {"c", "d"}}},
+        {"tab after a closing quote is the delimiter with --tsv", "\"a\" \tb\n", {"--tsv"}, {{"a", "b"}}},
+        {"--lenient: text after a closing quote joins the field",
+         "name,age\n\"Smith\" Jr.,42\n\"Doe\",7\n",
+         {"--lenient"},
+         {{"name", "age"}, {"Smith\" Jr.,42\n\"Doe", "7"}}},
+        {"--skip-lines skips physical lines, quotes and all",
+         "Exported 2024-05-01\nby \"ops, \nh1,h2\n1,2\n",
+         {"--skip-lines", "2"},
+         {{"h1", "h2"}, {"1", "2"}}},
+        {"--skip-lines counts CR LF and CR line ends", "t1\r\nt2\rh\n1\n", {"--skip-lines", "2"}, {{"h"}, {"1"}}},
+        {"--comment skips records that begin with it, not quoted text",
+         "#note, \"x\nh1,h2\n1,\"#kept\n#kept too\"\n# more\n2,#3\n",
+         {"--comment", "#"},
+         {{"h1", "h2"}, {"1", "#kept\n#kept too"}, {"2", "#3"}}},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -300,6 +328,182 @@ TEST(Csv2dezReading, LongInputAcrossReadBlocks)
                            ": unterminated quoted field (its closing quote is missing)\n");
 }
 
+TEST(Csv2dezReading, TextAfterAClosingQuoteIsAnErrorAtItsLineAndColumn)
+{
+    const struct {
+        std::string csv;
+        std::string message;
+    } cases[] = {
+        {"name,age\n\"Smith\" Jr.,42\n\"Doe\",7\n", "data.csv:2:9: text after a closing quote\n"},
+        {"a,\"b\" \"c\"\n", "data.csv:1:7: text after a closing quote\n"},
+        // Columns count characters, not bytes.
+        {"\u00FC,\"\u00F6\"x\n", "data.csv:1:6: text after a closing quote\n"},
+        {"a\r\"b\"c\r", "data.csv:2:4: text after a closing quote\n"},
+        // A line longer than a read block.
+        {std::string(300000, 'y') + ",\"a\"b\n", "data.csv:1:300005: text after a closing quote\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.csv);
+        TempDir dir;
+        writeFile(dir.file("data.csv"), c.csv);
+        const Outcome run = runTool(dir.path(), {"data.csv"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"data.csv"}));
+    }
+}
+
+TEST(Csv2dezReading, CharactersXmlCannotCarryBecomeReplacementCharacters)
+{
+    TempDir dir;
+    // Long enough that three NUL and control bytes are no sign of binary data.
+    const std::string filler(400, 'x');
+    writeFile(dir.file("in.csv"), "h1,h2\n" + filler + ",y\nab" + std::string(1, '\0') + "cd,e\vf\n\"g\fh\",z\n");
+    const Outcome run = runTool(dir.path(), {"in.csv"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "in.csv:3: warning: 3 characters that XML cannot carry (NUL or another control character) "
+                       "saved as U+FFFD, the first on this line\n");
+    const Saved saved = load(dir.file("in.xml"));
+    ASSERT_TRUE(saved.wellFormed);
+    EXPECT_EQ(saved.tables.at(0).body.at(1), (std::vector<std::string>{"ab\uFFFDcd", "e\uFFFDf"}));
+    EXPECT_EQ(saved.tables.at(0).body.at(2), (std::vector<std::string>{"g\uFFFDh", "z"}));
+}
+
+std::string encoded(const std::string& utf8, const char* encoding)
+{
+    const iconv_t cd = ::iconv_open(encoding, "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open failed");
+    std::string out(utf8.size() * 4 + 8, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    char* to = out.data();
+    std::size_t toLeft = out.size();
+    const std::size_t result = ::iconv(cd, &in, &inLeft, &to, &toLeft);
+    ::iconv_close(cd);
+    if (result == static_cast<std::size_t>(-1)) throw std::runtime_error("iconv failed");
+    out.resize(out.size() - toLeft);
+    return out;
+}
+
+TEST(Csv2dezReading, Utf16AndUtf32ByByteOrderMarkOrByName)
+{
+    const std::string text = "a;b\n\u00FC;\"\u6771\n\u4EAC\"\n";
+    const Rows rows = {{"a", "b"}, {"\u00FC", "\u6771\n\u4EAC"}};
+    const std::string bom = "\uFEFF";
+    const struct {
+        const char* label;
+        std::string bytes;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"UTF-16LE with a mark", encoded(bom + text, "UTF-16LE"), {}},
+        {"UTF-16BE with a mark", encoded(bom + text, "UTF-16BE"), {}},
+        {"UTF-32LE with a mark", encoded(bom + text, "UTF-32LE"), {}},
+        {"UTF-32BE with a mark", encoded(bom + text, "UTF-32BE"), {}},
+        {"a mark overrides --encoding", encoded(bom + text, "UTF-16LE"), {"--encoding", "CP1252"}},
+        {"UTF-16 named, with a mark", encoded(bom + text, "UTF-16BE"), {"--encoding", "UTF-16"}},
+        {"UTF-16LE named, no mark", encoded(text, "UTF-16LE"), {"--encoding", "UTF-16LE"}},
+        {"UTF-16BE named, no mark", encoded(text, "UTF-16BE"), {"--encoding", "utf-16be"}},
+        {"CP932, no mark", encoded("a;b\n\uFF5E;\u2460\n", "CP932"), {"--encoding", "CP932"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-d", ";"});
+        const Table table = convertOne(c.bytes, args);
+        if (std::string(c.label).rfind("CP932", 0) == 0)
+            EXPECT_EQ(table.rows(), (Rows{{"a", "b"}, {"\uFF5E", "\u2460"}}));
+        else
+            EXPECT_EQ(table.rows(), rows);
+    }
+
+    // Without a mark or a name, UTF-16 is not taken for binary data in
+    // silence: the message names the option that reads it, and that works.
+    TempDir dir;
+    writeFile(dir.file("in.csv"), encoded(text, "UTF-16LE"));
+    const Outcome refused = runTool(dir.path(), {"-d", ";", "in.csv"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("--encoding UTF-16LE"), std::string::npos) << refused.err;
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.csv"}));
+    const Outcome advised = runTool(dir.path(), {"-d", ";", "--encoding", "UTF-16LE", "in.csv"});
+    EXPECT_EQ(advised.status, 0) << advised.err;
+    EXPECT_EQ(load(dir.file("in.xml")).tables.at(0).rows(), rows);
+}
+
+std::string gzipped(const std::string& bytes)
+{
+    z_stream zip {};
+    if (::deflateInit2(&zip, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    std::string out(::deflateBound(&zip, bytes.size()), '\0');
+    zip.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    zip.avail_in = static_cast<uInt>(bytes.size());
+    zip.next_out = reinterpret_cast<Bytef*>(out.data());
+    zip.avail_out = static_cast<uInt>(out.size());
+    const int status = ::deflate(&zip, Z_FINISH);
+    out.resize(zip.total_out);
+    ::deflateEnd(&zip);
+    if (status != Z_STREAM_END) throw std::runtime_error("deflate failed");
+    return out;
+}
+
+TEST(Csv2dezReading, GzipInputIsReadAsItsContent)
+{
+    TempDir dir;
+    // Big enough that the compressed file takes several reads.
+    std::string csv = "n,word\n";
+    for (int i = 0; i < 100000; ++i) csv += std::to_string(i * 7919 % 100003) + ",w" + std::to_string(i) + "\n";
+    writeFile(dir.file("sales.csv.gz"), gzipped(csv));
+    const Outcome file = runTool(dir.path(), {"sales.csv.gz"});
+    ASSERT_EQ(file.status, 0) << file.err;
+    // ".gz" and the extension before it are dropped from the names.
+    const Saved saved = load(dir.file("sales.xml"));
+    ASSERT_EQ(saved.tables.size(), 1u);
+    EXPECT_EQ(saved.tables[0].id, "sales");
+    ASSERT_EQ(saved.tables[0].body.size(), 100000u);
+    EXPECT_EQ(saved.tables[0].body.back(), (std::vector<std::string>{std::to_string(99999 * 7919 % 100003), "w99999"}));
+
+    // From standard input, and gzip files joined end to end, as gunzip reads them.
+    const Outcome piped = runTool(dir.path(), {"-", "-o", "piped.xml"}, gzipped("a,b\n1,2\n") + gzipped("3,4\n"));
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(load(dir.file("piped.xml")).tables.at(0).rows(), (Rows{{"a", "b"}, {"1", "2"}, {"3", "4"}}));
+
+    // Damaged or cut-off compressed data is an error, not a short table.
+    std::string damaged = gzipped(csv);
+    damaged[damaged.size() / 2] ^= 0x55;
+    writeFile(dir.file("damaged.csv.gz"), damaged);
+    writeFile(dir.file("cut.csv.gz"), gzipped(csv).substr(0, 1000));
+    for (const char* input : {"damaged.csv.gz", "cut.csv.gz"}) {
+        SCOPED_TRACE(input);
+        const Outcome run = runTool(dir.path(), {input, "-o", "bad.xml"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(std::string("cannot read \"") + input + "\""), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    const auto left = dir.entries();
+    EXPECT_EQ(std::count(left.begin(), left.end(), "bad.xml"), 0);
+}
+
+TEST(Csv2dezReading, TableIdsStayDistinctAfterEveryChange)
+{
+    TempDir dir;
+    for (const char* name : {"m\u00FCnchen.csv", "m\u00F6nchen.csv", "caf\xE9.csv", "caf\xE8.csv"})
+        writeFile(dir.file(name), "a\n1\n");
+    // The input's encoding is not the file names'.
+    const Outcome named = runTool(dir.path(), {"--encoding", "ASCII", "m\u00FCnchen.csv", "m\u00F6nchen.csv", "-o", "a.xml"});
+    ASSERT_EQ(named.status, 0) << named.err;
+    const Saved a = load(dir.file("a.xml"));
+    ASSERT_EQ(a.tables.size(), 2u);
+    EXPECT_EQ(a.tables[0].id, "m\u00FCnchen");
+    EXPECT_EQ(a.tables[1].id, "m\u00F6nchen");
+    // File names that are not UTF-8 lose a character to U+FFFD, and stay apart.
+    const Outcome latin1 = runTool(dir.path(), {"caf\xE9.csv", "caf\xE8.csv", "-o", "b.xml"});
+    ASSERT_EQ(latin1.status, 0) << latin1.err;
+    const Saved b = load(dir.file("b.xml"));
+    ASSERT_EQ(b.tables.size(), 2u);
+    EXPECT_EQ(b.tables[0].id, "caf\uFFFD");
+    EXPECT_EQ(b.tables[1].id, "caf\uFFFD-2");
+}
+
 TEST(Csv2dezReading, EncodingNamesTheInputsCodePage)
 {
     TempDir dir;
@@ -323,6 +527,19 @@ TEST(Csv2dezReading, TextThatIsNotUtf8IsReportedButConverted)
     EXPECT_EQ(run.err, "in.csv:2: warning: text that is not UTF-8 is saved as U+FFFD; "
                        "name the input's encoding with --encoding\n");
     EXPECT_EQ(load(dir.file("in.xml")).tables.at(0).body.at(0).at(0), "caf\xEF\xBF\xBD");
+
+    // The line named is the bad byte's, also inside a field of several lines.
+    writeFile(dir.file("multi.csv"), "h\n\"one\ntwo \xE9\nthree\"\n");
+    const Outcome multi = runTool(dir.path(), {"multi.csv"});
+    ASSERT_EQ(multi.status, 0);
+    EXPECT_EQ(multi.err.substr(0, 21), "multi.csv:3: warning:") << multi.err;
+
+    // In a named encoding, bytes it does not define are reported the same way.
+    writeFile(dir.file("cp.csv"), "h\nx\ny\x81\n");
+    const Outcome cp = runTool(dir.path(), {"--encoding", "CP1252", "cp.csv"});
+    ASSERT_EQ(cp.status, 0);
+    EXPECT_EQ(cp.err, "cp.csv:3: warning: text that is not valid CP1252 is saved as U+FFFD\n");
+    EXPECT_EQ(load(dir.file("cp.xml")).tables.at(0).body.at(1).at(0), "y\uFFFD");
 }
 
 TEST(Csv2dezReading, StandardInput)
@@ -475,15 +692,16 @@ TEST(Csv2dezErrors, OneLineAnExitStatusAndNoOutput)
         {"missing second input", {"good.csv", "missing.csv", "-o", "out.xml"}, 1, "cannot open \"missing.csv\""},
         {"bad second input", {"good.csv", "bad.csv", "-o", "out.xml"}, 1, "bad.csv:2: unterminated"},
         {"directory as input", {"dir", "-o", "out.xml"}, 1, "cannot read \"dir\": Is a directory"},
-        {"unknown encoding", {"good.csv", "--encoding", "NO-SUCH"}, 1, "unknown or unsupported encoding \"NO-SUCH\""},
-        {"encoding that is not ASCII-based", {"good.csv", "--encoding", "UTF-16"}, 1, "unsupported encoding"},
+        {"unknown encoding", {"good.csv", "--encoding", "NO-SUCH"}, 1, "unknown encoding \"NO-SUCH\""},
         {"output in a missing directory", {"good.csv", "-o", "no/such/out.xml"}, 1, "no/such/out.xml"},
         {"output would replace the input", {"good.csv", "-o", "good.csv"}, 1, "is the input \"good.csv\""},
         {"no input", {}, 2, "csv2dez: "},
         {"unknown option", {"--frobnicate", "good.csv"}, 2, "--frobnicate"},
         {"--tsv with --delimiter", {"--tsv", "-d", ";", "good.csv"}, 2, "cannot be combined"},
         {"delimiter of two characters", {"-d", ";;", "good.csv"}, 2, "--delimiter"},
-        {"quote as delimiter", {"-d", "\"", "good.csv"}, 2, "--delimiter"},
+        {"quote as delimiter", {"-d", "\"", "good.csv"}, 2, "--delimiter cannot be the double quote"},
+        {"comment that is the delimiter", {"--comment", ",", "good.csv"}, 2, "--comment"},
+        {"negative skip lines", {"--skip-lines", "-1", "good.csv"}, 2, "--skip-lines"},
         {"negative head rows", {"--head-rows", "-1", "good.csv"}, 2, "--head-rows"},
         {"--name with several inputs", {"--name", "x", "good.csv", "bad.csv"}, 2, "--name"},
         {"standard input without -o", {"-"}, 2, "-o"},
@@ -504,6 +722,58 @@ TEST(Csv2dezErrors, OneLineAnExitStatusAndNoOutput)
     }
 }
 
+TEST(Csv2dezErrors, BinaryInputIsRefused)
+{
+    std::string nulHeavy;
+    for (int i = 0; i < 3000; ++i) nulHeavy += std::string("a,b\0\0\x01\x02\n", 8);
+    const struct {
+        const char* label;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"ZIP", std::string("PK\x03\x04\x14\0\0\0", 8) + "[Content_Types].xml", "is a ZIP archive"},
+        {"PDF", "%PDF-1.7\n%\xE2\xE3\n", "is a PDF document"},
+        {"PNG", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR", "is a PNG image"},
+        {"JPEG", "\xFF\xD8\xFF\xE0\0\x10JFIF", "is a JPEG image"},
+        {"ELF", "\x7F" "ELF\x02\x01\x01", "is a program"},
+        {"xz", std::string("\xFD" "7zXZ\0\0\x04", 8), "xz-compressed"},
+        {"bzip2", "BZh91AY&SY\x01\x02", "bzip2-compressed"},
+        {"zstd", "\x28\xB5\x2F\xFD\x04\x00", "zstd-compressed"},
+        {"many NUL bytes", nulHeavy, "binary data"},
+        {"a PNG inside gzip", gzipped("\x89PNG\r\n\x1A\n"), "is a PNG image"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        writeFile(dir.file("in.csv"), c.bytes);
+        const Outcome run = runTool(dir.path(), {"in.csv"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.rfind("csv2dez: \"in.csv\" ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.csv"}));
+    }
+    // Text that merely begins like a signature is text.
+    EXPECT_EQ(convertOne("BZh,PK\n1,2\n").rows(), (Rows{{"BZh", "PK"}, {"1", "2"}}));
+}
+
+TEST(Csv2dezErrors, OutputThatIsTheFileOnStandardInputIsRefused)
+{
+    TempDir dir;
+    writeFile(dir.file("in.csv"), "a,b\n1,2\n");
+    ::symlink("in.csv", dir.file("link.xml").c_str());
+    for (const char* output : {"in.csv", "./in.csv", "link.xml"}) {
+        SCOPED_TRACE(output);
+        const Outcome run = runTool(dir.path(), {"-", "-o", output}, "", false, "in.csv");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("is the file on standard input"), std::string::npos) << run.err;
+        EXPECT_EQ(readFile(dir.file("in.csv")), "a,b\n1,2\n");
+    }
+    // Standard input from a file converts like any input.
+    ASSERT_EQ(runTool(dir.path(), {"-", "-o", "out.xml"}, "", false, "in.csv").status, 0);
+    EXPECT_EQ(load(dir.file("out.xml")).tables.at(0).rows(), (Rows{{"a", "b"}, {"1", "2"}}));
+}
+
 TEST(Csv2dezErrors, AFailedRunLeavesAnExistingOutputAsItWas)
 {
     TempDir dir;
@@ -522,6 +792,30 @@ TEST(Csv2dezErrors, AFailedRunLeavesAnExistingOutputAsItWas)
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"bad.csv", "good.csv", "out.xml"}));
 }
 
+TEST(Csv2dezOutput, DashWritesTheDocumentToStandardOutput)
+{
+    TempDir dir;
+    writeFile(dir.file("in.csv"), "a,b\nAT&amp;T,1\n");
+    writeFile(dir.file("bad.csv"), "a,\"open\n");
+    const Outcome run = runTool(dir.path(), {"in.csv", "-o", "-"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    writeFile(dir.file("stdout.xml"), run.out);
+    EXPECT_EQ(load(dir.file("stdout.xml")).tables.at(0).rows(), (Rows{{"a", "b"}, {"AT&amp;T", "1"}}));
+
+    // A failure before the save writes nothing at all.
+    const Outcome failed = runTool(dir.path(), {"bad.csv", "-o", "-"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.out, "");
+
+    // A failure while writing is reported by the exit status.
+    const std::string command = std::string("'") + CSV2DEZ_PATH + "' '" + dir.file("in.csv") + "' -o - >/dev/full 2>'" +
+                                dir.file("err.txt") + "'";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(readFile(dir.file("err.txt")), "csv2dez: cannot write to standard output: No space left on device\n");
+}
+
 // --- Progress and the command line --------------------------------------
 
 TEST(Csv2dezProgress, ShownOnlyOnATerminalAndNotWhenQuiet)
@@ -531,8 +825,10 @@ TEST(Csv2dezProgress, ShownOnlyOnATerminalAndNotWhenQuiet)
     const Outcome shown = runTool(dir.path(), {"in.csv", "-o", "out.xml"}, "", true);
     EXPECT_EQ(shown.status, 0);
     EXPECT_NE(shown.err.find("100%"), std::string::npos) << shown.err;
-    EXPECT_NE(shown.err.find("3 rows"), std::string::npos) << shown.err;
-    EXPECT_NE(shown.err.find("wrote out.xml (1 table, 3 rows)"), std::string::npos) << shown.err;
+    // Rows are rows of data: the head row is not one of them.
+    EXPECT_NE(shown.err.find("2 rows"), std::string::npos) << shown.err;
+    EXPECT_EQ(shown.err.find("3 rows"), std::string::npos) << shown.err;
+    EXPECT_NE(shown.err.find("wrote out.xml (1 table, 2 rows)"), std::string::npos) << shown.err;
     EXPECT_EQ(shown.out, "");
 
     const Outcome quiet = runTool(dir.path(), {"in.csv", "-o", "out.xml", "--quiet"}, "", true);
@@ -550,7 +846,7 @@ TEST(Csv2dezCommandLine, HelpAndVersion)
     const Outcome help = runTool(dir.path(), {"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* option : {"--output", "--name", "--delimiter", "--tsv", "--encoding", "--head-rows",
-                               "--no-auto-width", "--no-grid", "--quiet", "--version"})
+                               "--no-auto-width", "--no-grid", "--quiet", "--version", "--lenient", "--skip-lines", "--comment"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 
     const Outcome version = runTool(dir.path(), {"--version"});

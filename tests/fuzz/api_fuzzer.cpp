@@ -2,15 +2,18 @@
 // bytes, head rows, merges, style sets with any setters, attachments to any
 // target, code pages, saves — and checks every saved file: it parses, each
 // cell text the table writes reads back as the text given, the style ids run
-// s0, s1, ... without a gap, and every t:styleID names a written style.
+// s0, s1, ... without a gap, every t:styleID names a written style, and the
+// file matches the published schema (docs/schema/dez.rng).
 // A failed check aborts, so the fuzzer keeps the input.
 #include <dez/dez.h>
 
 #include "platform/code_page.h"
 
 #include <libxml/parser.h>
+#include <libxml/relaxng.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -96,12 +99,8 @@ struct TableModel {
     bool named = false;
     std::string name;
 
-    bool hasCell(int row, int column) const
-    {
-        const auto it = records.find(row);
-        const int cells = it != records.end() ? static_cast<int>(it->second.size()) : cols;
-        return column >= 0 && column < cells;
-    }
+    // Texts and cell styles are taken for any column of the table.
+    bool hasCell(int column) const { return column >= 0 && column < cols; }
     std::vector<std::string>& record(int row)
     {
         auto it = records.find(row);
@@ -109,8 +108,15 @@ struct TableModel {
             it = records.emplace(row, std::vector<std::string>(cols > 0 ? static_cast<std::size_t>(cols) : 0)).first;
         return it->second;
     }
+    // The row's record with a cell for every column, as a text or cell style makes it.
+    std::vector<std::string>& recordWithCells(int row)
+    {
+        std::vector<std::string>& cells = record(row);
+        if (static_cast<int>(cells.size()) < cols) cells.resize(static_cast<std::size_t>(cols));
+        return cells;
+    }
     // The texts of the cells the Table element writes, in order: the head
-    // rows, then rows from the head row count up to the row count.
+    // rows, then rows from the head row count (0 when negative) up to the row count.
     std::vector<std::string> writtenCells() const
     {
         std::vector<std::string> cells;
@@ -122,7 +128,7 @@ struct TableModel {
                                     : std::string());
         };
         for (int row = 0; row < headRows; ++row) addRow(row);
-        for (int row = headRows; row < rows; ++row) addRow(row);
+        for (int row = std::max(headRows, 0); row < rows; ++row) addRow(row);
         return cells;
     }
 };
@@ -353,7 +359,7 @@ private:
             const int column = in.index();
             std::string text = in.text();
             table->setCellText(row, column, CString(text));
-            if (model->hasCell(row, column)) model->record(row)[static_cast<std::size_t>(column)] = text;
+            if (model->hasCell(column)) model->recordWithCells(row)[static_cast<std::size_t>(column)] = text;
             break;
         }
         case 3: model->headRows = in.count(); table->setHeadRows(model->headRows); break;
@@ -458,9 +464,9 @@ private:
         default: {
             const int row = in.index();
             const int column = in.index();
-            const bool cell = table->hasCell(row, column);
+            const bool cell = table->hasCell(column);
             taken = table->table->SetCellSa(row, column, sa);
-            if (table->inDocument && sa && cell) table->record(row);
+            if (table->inDocument && sa && cell) table->recordWithCells(row);
             break;
         }
         }
@@ -502,10 +508,13 @@ private:
                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE),
             xmlFreeDoc);
         if (!doc) failCheck("the saved file is not well-formed XML");
+        checkSchema(doc.get());
         xmlNode* root = xmlDocGetRootElement(doc.get());
         checkStyles(root);
         checkTables(root);
     }
+
+    void checkSchema(xmlDoc* doc);
 
     void checkStyles(xmlNode* root)
     {
@@ -585,6 +594,14 @@ private:
 };
 
 std::string g_directory;
+xmlRelaxNGPtr g_schema = nullptr;
+
+void Session::checkSchema(xmlDoc* doc)
+{
+    std::unique_ptr<xmlRelaxNGValidCtxt, void (*)(xmlRelaxNGValidCtxtPtr)> context(xmlRelaxNGNewValidCtxt(g_schema),
+                                                                                   xmlRelaxNGFreeValidCtxt);
+    if (xmlRelaxNGValidateDoc(context.get(), doc) != 0) failCheck("the saved file does not match the schema");
+}
 
 }  // namespace
 
@@ -598,6 +615,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::exit(1);
     }
     g_directory = pattern;
+    xmlRelaxNGParserCtxtPtr parser = xmlRelaxNGNewParserCtxt(DEZ_SCHEMA_PATH);
+    g_schema = parser ? xmlRelaxNGParse(parser) : nullptr;
+    if (parser) xmlRelaxNGFreeParserCtxt(parser);
+    if (!g_schema) {
+        std::fprintf(stderr, "cannot load the schema %s\n", DEZ_SCHEMA_PATH);
+        std::exit(1);
+    }
     std::atexit([] {
         ::unlink((g_directory + "/out.xml").c_str());
         ::rmdir(g_directory.c_str());

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -256,6 +257,28 @@ TEST(Reader, ReadsStandardInputThroughAPipe)
     ::close(savedStdin);
     ASSERT_EQ(read.tables.size(), 1u);
     EXPECT_EQ(read.tables[0].bodyRows.at(0).cells.at(0).text, "piped");
+
+    // A named pipe is copied too: it cannot be read twice.
+    dez::test::TempDir dir;
+    const std::string fifo = dir.file("fifo.xml");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread fifoWriter([&] { dez::test::writeFile(fifo, xml); });
+    const Document fromFifo = dez::readDocument(fifo);
+    fifoWriter.join();
+    EXPECT_EQ(fromFifo.tables.at(0).bodyRows.at(0).cells.at(0).text, "piped");
+}
+
+// libxml2 refuses texts over 10 MB unless its size limits are lifted.
+TEST(Reader, ReadsAHundredMegabyteCell)
+{
+    std::string text(100 * 1024 * 1024, 'x');
+    text.replace(text.size() / 2, 5, "&amp;");
+    const std::string xml = documentWith(tableWith(rowWith(text) + rowWith("after")));
+    text.replace(text.size() / 2, 5, "&");
+    const Document read = dez::readDocumentFromMemory(xml);
+    ASSERT_EQ(read.tables.at(0).bodyRows.size(), 2u);
+    EXPECT_TRUE(read.tables[0].bodyRows[0].cells.at(0).text == text);
+    EXPECT_EQ(read.tables[0].bodyRows[1].cells.at(0).text, "after");
 }
 
 TEST(Reader, FileErrorsNameTheFile)
@@ -305,6 +328,8 @@ TEST(ReadErrors, NameFileLineColumnAndWhatWasExpected)
         {"not UTF-8", documentWith(tableWith(rowWith("Caf\xE9"))), "not UTF-8", 9},
         {"undefined entity", documentWith(tableWith(rowWith("&nbsp;"))), "nbsp", 9},
         {"styles after a table", documentWith(tableWith("") + "<Styles/>"), "Styles after the first Table", 0},
+        {"head after body", documentWith(tableWith("</t:Body><t:Head>" + rowWith("h") + "</t:Head><t:Body>")),
+         "t:Head after t:Body", 0},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.label);

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,89 @@ TEST_F(FaultWalk, EveryAllocationOfALargeSave)
             ++g_faultPoints;
         }
     }
+}
+
+// The three ways to save give the same bytes; the sink gets them in pieces of
+// at most the writer's 1 MiB buffer.
+TEST_F(FaultWalk, SinkStringAndFileGiveTheSameBytes)
+{
+    const auto document = dez::test::makeSampleDocument();
+    TempDir dir;
+    const std::string path = dir.file("out.xml");
+    ASSERT_TRUE(save(*document, path)) << document->getLastError();
+    const std::string reference = readFile(path);
+
+    std::string text = "replaced";
+    ASSERT_TRUE(document->saveToString(text)) << document->getLastError();
+    EXPECT_TRUE(text == reference) << text.size() << " bytes instead of " << reference.size();
+
+    std::string streamed;
+    std::size_t pieces = 0;
+    ASSERT_TRUE(document->saveTo([&](const char* data, std::size_t size) {
+        EXPECT_LE(size, std::size_t{1} << 20);
+        streamed.append(data, size);
+        ++pieces;
+        return true;
+    })) << document->getLastError();
+    EXPECT_TRUE(streamed == reference) << streamed.size() << " bytes instead of " << reference.size();
+    EXPECT_GT(pieces, 2u);
+    EXPECT_STREQ(document->getLastError(), "");
+}
+
+// A sink that refuses a piece, by returning false or by throwing, ends the
+// save at once: no further piece is offered, the result is false, and the
+// document saves again afterwards.
+TEST_F(FaultWalk, EveryPieceARefusingSinkMayRefuse)
+{
+    const auto document = dez::test::makeSampleDocument();
+    std::string reference;
+    ASSERT_TRUE(document->saveToString(reference)) << document->getLastError();
+    long pieces = 0;
+    ASSERT_TRUE(document->saveTo([&](const char*, std::size_t) { return ++pieces > 0; }));
+
+    for (long n = 1; n <= pieces; ++n) {
+        const std::string where = "piece " + std::to_string(n) + " of " + std::to_string(pieces);
+        long offered = 0;
+        const bool saved = document->saveTo([&](const char*, std::size_t) {
+            if (++offered < n) return true;
+            if (n % 2) return false;
+            throw std::runtime_error("the peer went away");
+        });
+        EXPECT_FALSE(saved) << where;
+        EXPECT_EQ(offered, n) << where;
+        EXPECT_STREQ(document->getLastError(), "cannot save: the sink refused the data") << where;
+        std::string again;
+        ASSERT_TRUE(document->saveToString(again)) << where << ": " << document->getLastError();
+        EXPECT_TRUE(again == reference) << where;
+        ++g_faultPoints;
+    }
+}
+
+// A save to memory that runs out of memory leaves the caller's string as it was.
+TEST_F(FaultWalk, EveryAllocationOfASaveToMemory)
+{
+    const auto document = dez::test::makeSampleDocument(200);
+    std::string reference;
+    dez::test::armAllocationFault(0);
+    const bool counted = document->saveToString(reference);
+    const long allocations = dez::test::disarmAllocationFault();
+    ASSERT_TRUE(counted) << document->getLastError();
+
+    for (long n = 1; n <= allocations; ++n) {
+        const std::string where = "allocation " + std::to_string(n) + " of " + std::to_string(allocations);
+        std::string out = kOldContent;
+        dez::test::armAllocationFault(n);
+        const bool saved = document->saveToString(out);
+        dez::test::disarmAllocationFault();
+        EXPECT_FALSE(saved) << where;
+        EXPECT_NE(std::string(document->getLastError()).find("out of memory"), std::string::npos)
+            << where << ": " << document->getLastError();
+        EXPECT_TRUE(out == kOldContent) << where;
+        ++g_faultPoints;
+    }
+    std::string again;
+    ASSERT_TRUE(document->saveToString(again));
+    EXPECT_TRUE(again == reference);
 }
 
 }  // namespace

@@ -1,30 +1,23 @@
 #include "csv_reader.h"
 
+#include "input_text.h"
 #include "progress.h"
 #include "table_filler.h"
-#include "text.h"
 
 #include <csv.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <exception>
-#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace csv2dez {
 
 namespace {
 
-constexpr std::size_t kBlockSize = 256 * 1024;
-constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
 // Every byte belongs to its field: RFC 4180 keeps the spaces around values.
 int noSpaces(unsigned char)
@@ -32,58 +25,37 @@ int noSpaces(unsigned char)
     return 0;
 }
 
-// Closes a descriptor it opened, never standard input.
-class InputFile {
-public:
-    InputFile(const std::string& path, const std::string& displayName) : m_name(displayName)
-    {
-        if (path == "-") {
-            m_fd = STDIN_FILENO;
-            return;
-        }
-        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (m_fd < 0) fail("cannot open");
-        m_owned = true;
-        struct stat st {};
-        if (::fstat(m_fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-            errno = EISDIR;
-            fail("cannot read");
-        }
-        ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    }
-    ~InputFile()
-    {
-        if (m_owned) ::close(m_fd);
-    }
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
+// A control character XML 1.0 cannot carry (tab, LF and CR it can).
+bool isXmlControl(unsigned char c)
+{
+    return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
 
-    // Reads up to `size` bytes into `buffer`; 0 at the end of the input.
-    std::size_t read(char* buffer, std::size_t size)
-    {
-        for (;;) {
-            const ssize_t n = ::read(m_fd, buffer, size);
-            if (n >= 0) return static_cast<std::size_t>(n);
-            if (errno != EINTR) fail("cannot read");
+// `field` with every character XML cannot carry replaced by U+FFFD: the
+// control characters, and U+FFFE and U+FFFF.
+void replaceNonXml(std::string& field)
+{
+    std::string result;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(field[i]);
+        if (isXmlControl(c)) {
+            result += kReplacement;
+        } else if (c == 0xEF && i + 2 < field.size() && static_cast<unsigned char>(field[i + 1]) == 0xBF &&
+                   (static_cast<unsigned char>(field[i + 2]) & 0xFE) == 0xBE) {
+            result += kReplacement;
+            i += 2;
+        } else {
+            result += field[i];
         }
     }
+    field = std::move(result);
+}
 
-private:
-    [[noreturn]] void fail(const char* what)
-    {
-        const std::string reason = std::strerror(errno);
-        if (m_owned) ::close(m_fd);
-        m_owned = false;
-        throw InputError(std::string("csv2dez: ") + what + " \"" + m_name + "\": " + reason);
-    }
-
-    std::string m_name;
-    int m_fd = -1;
-    bool m_owned = false;
-};
-
-// Feeds libcsv one line at a time so that every record and every quoted
-// field can be placed on its line for messages.
+// Watches the text on its way to libcsv, byte by byte, in the states libcsv
+// goes through. It counts lines and columns for messages, enforces what the
+// strict reading asks of a closing quote, and holds back what the parser
+// must not see: skipped lines, comment records and the spaces after a
+// closing quote. libcsv keeps doing the parsing proper.
 class Parser {
 public:
     Parser(const std::string& displayName, const CsvFormat& format, TableFiller& filler, Progress& progress)
@@ -92,21 +64,35 @@ public:
         if (csv_init(&m_parser, 0) != 0) throw std::bad_alloc();
         csv_set_delim(&m_parser, static_cast<unsigned char>(format.delimiter));
         csv_set_space_func(&m_parser, noSpaces);
+        m_skipLeft = format.skipLines;
+        // The bytes that can end a field's run: quotes, delimiters, line
+        // ends, control characters, and the lead byte of U+FFFE and U+FFFF.
+        for (int c = 0; c < 0x20; ++c) m_special[c] = true;
+        m_special['"'] = true;
+        m_special[0xEF] = true;
+        m_special[static_cast<unsigned char>(format.delimiter)] = true;
+        m_state = m_skipLeft > 0 ? State::Skip : State::RecordStart;
     }
     ~Parser() { csv_free(&m_parser); }
     Parser(const Parser&) = delete;
     Parser& operator=(const Parser&) = delete;
 
-    void feed(const char* data, std::size_t size)
+    // Parses the next piece of UTF-8 text, which ends on a character
+    // boundary. `replaced` is the offset of the first U+FFFD the decoding put
+    // in, or npos.
+    void feed(std::string_view text, std::size_t replaced, const std::string& encoding, bool utf8)
     {
-        while (size > 0) {
-            const void* lf = std::memchr(data, '\n', size);
-            const std::size_t piece = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1 : size;
-            feedLine(data, piece);
-            if (lf) ++m_line;
-            data += piece;
-            size -= piece;
+        std::size_t run = 0;  // start of the bytes not yet given to libcsv
+        m_lineStart = 0;
+        if (replaced < text.size() && !m_warnedEncoding) {
+            scan(text, 0, replaced, run);
+            warnEncoding(encoding, utf8);
+            scan(text, replaced, text.size(), run);
+        } else {
+            scan(text, 0, text.size(), run);
         }
+        if (text.size() > run) parse(text.data() + run, text.size() - run);
+        m_columnsBefore += characters(text.substr(m_lineStart));
     }
 
     // Ends the input: a last record without a line break is stored, and a
@@ -115,18 +101,139 @@ public:
     {
         // A line break after the end closes any record in progress. libcsv
         // then leaves a field open only when its closing quote never came.
-        feedLine("\n", 1);
+        if (m_state != State::Skip && m_state != State::Comment) parse("\n", 1);
         if (m_parser.quoted)
             throw InputError(at(m_quoteLine) + "unterminated quoted field (its closing quote is missing)");
         csv_fini(&m_parser, onField, onRecord, this);
         rethrow();
+        if (m_nonXml > 0)
+            m_progress.message(at(m_nonXmlLine) + "warning: " + std::to_string(m_nonXml) +
+                               (m_nonXml == 1 ? " character" : " characters") +
+                               " that XML cannot carry (NUL or another control character) saved as U+FFFD, "
+                               "the first on this line");
     }
 
 private:
-    void feedLine(const char* data, std::size_t size)
+    enum class State { Skip, RecordStart, FieldStart, Unquoted, Quoted, AfterQuote, AfterClose, Comment };
+
+    // Runs the states over text[from, to), handing libcsv what it may see.
+    void scan(std::string_view text, std::size_t from, std::size_t to, std::size_t& run)
     {
-        // A field still open from an earlier line began there.
-        if (!m_parser.quoted) m_quoteLine = m_line;
+        const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+        const unsigned char delimiter = static_cast<unsigned char>(m_format.delimiter);
+        for (std::size_t i = from; i < to; ++i) {
+            // Inside a field only a few bytes matter: step over the rest.
+            if (m_state == State::Unquoted || m_state == State::Quoted) {
+                while (i < to && !m_special[data[i]]) ++i;
+                if (i == to) break;
+            }
+            const unsigned char c = data[i];
+            bool hold = false;
+            switch (m_state) {
+            case State::Skip:
+                hold = true;
+                if (endsLine(c) && --m_skipLeft == 0) m_state = State::RecordStart;
+                break;
+            case State::RecordStart:
+                if (c == '\r' || c == '\n') break;  // libcsv skips empty lines
+                if (m_format.comment != 0 && c == static_cast<unsigned char>(m_format.comment)) {
+                    hold = true;
+                    m_state = State::Comment;
+                    break;
+                }
+                [[fallthrough]];
+            case State::FieldStart:
+                if (c == '"') {
+                    m_state = State::Quoted;
+                    m_quoteLine = m_line;
+                } else if (c == delimiter) {
+                    m_state = State::FieldStart;
+                } else if (c == '\r' || c == '\n') {
+                    m_state = State::RecordStart;
+                } else {
+                    m_state = State::Unquoted;
+                }
+                break;
+            case State::Unquoted:
+                if (c == delimiter) m_state = State::FieldStart;
+                else if (c == '\r' || c == '\n') m_state = State::RecordStart;
+                break;
+            case State::Quoted:
+                if (c == '"') m_state = State::AfterQuote;
+                break;
+            case State::AfterQuote:
+                if (c == '"') {
+                    m_state = State::Quoted;  // a doubled quote
+                } else if (c == delimiter) {
+                    m_state = State::FieldStart;
+                } else if (c == '\r' || c == '\n') {
+                    m_state = State::RecordStart;
+                } else if (m_format.lenient) {
+                    m_state = State::Quoted;  // libcsv's own reading: the text joins the field
+                } else if (c == ' ' || c == '\t') {
+                    hold = true;
+                    m_state = State::AfterClose;
+                } else {
+                    failAfterQuote(text, i);
+                }
+                break;
+            case State::AfterClose:
+                if (c == delimiter) m_state = State::FieldStart;
+                else if (c == '\r' || c == '\n') m_state = State::RecordStart;
+                else if (c == ' ' || c == '\t') hold = true;
+                else failAfterQuote(text, i);
+                break;
+            case State::Comment:
+                hold = true;
+                if (c == '\r' || c == '\n') m_state = State::RecordStart;
+                break;
+            }
+            if (hold) {
+                if (i > run) parse(text.data() + run, i - run);
+                run = i + 1;
+            } else if (isXmlControl(c) || (c == 0xEF && i + 2 < text.size() && data[i + 1] == 0xBF &&
+                                           (data[i + 2] & 0xFE) == 0xBE)) {
+                // A control character, or U+FFFE or U+FFFF.
+                if (m_nonXml++ == 0) m_nonXmlLine = m_line;
+            }
+            if (endsLine(c)) {
+                ++m_line;
+                m_lineStart = i + 1;
+                m_columnsBefore = 0;
+            }
+            m_afterCr = c == '\r';
+        }
+    }
+
+    // LF, CR LF and a lone CR each end a line.
+    bool endsLine(unsigned char c) const { return c == '\r' || (c == '\n' && !m_afterCr); }
+
+    static std::size_t characters(std::string_view text)
+    {
+        std::size_t count = 0;
+        for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        return count;
+    }
+
+    // The column counts characters from 1, also when the line began in an earlier piece.
+    [[noreturn]] void failAfterQuote(std::string_view text, std::size_t at)
+    {
+        const std::size_t column = m_columnsBefore + characters(text.substr(m_lineStart, at - m_lineStart)) + 1;
+        throw InputError(m_name + ":" + std::to_string(m_line) + ":" + std::to_string(column) +
+                         ": text after a closing quote");
+    }
+
+    void warnEncoding(const std::string& encoding, bool utf8)
+    {
+        m_warnedEncoding = true;
+        m_progress.message(at(m_line) +
+                           (utf8 ? "warning: text that is not UTF-8 is saved as U+FFFD; "
+                                   "name the input's encoding with --encoding"
+                                 : "warning: text that is not valid " + encoding + " is saved as U+FFFD"));
+    }
+
+    void parse(const char* data, std::size_t size)
+    {
         const std::size_t parsed = csv_parse(&m_parser, data, size, onField, onRecord, this);
         rethrow();
         if (parsed != size) {
@@ -141,14 +248,13 @@ private:
         auto* parser = static_cast<Parser*>(self);
         if (parser->m_failure) return;
         try {
-            const std::string_view text(static_cast<const char*>(data), size);
-            if (parser->m_format.utf8 && !parser->m_warnedEncoding && !isValidUtf8(text)) {
-                parser->m_warnedEncoding = true;
-                parser->m_progress.message(parser->at(parser->m_line) +
-                                           "warning: text that is not UTF-8 is saved as U+FFFD; "
-                                           "name the input's encoding with --encoding");
+            if (parser->m_nonXml == 0) {
+                parser->m_filler.addField(std::string_view(static_cast<const char*>(data), size));
+            } else {
+                std::string field(static_cast<const char*>(data), size);
+                replaceNonXml(field);
+                parser->m_filler.addField(field);
             }
-            parser->m_filler.addField(text);
         } catch (...) {
             parser->m_failure = std::current_exception();
         }
@@ -180,9 +286,17 @@ private:
     TableFiller& m_filler;
     Progress& m_progress;
     csv_parser m_parser {};
+    State m_state = State::RecordStart;
+    long long m_skipLeft = 0;
     unsigned long m_line = 1;
+    std::size_t m_lineStart = 0;          // where the current line starts in the current piece
+    std::size_t m_columnsBefore = 0;      // its characters in earlier pieces
+    bool m_special[256] = {};
     unsigned long m_quoteLine = 1;
+    bool m_afterCr = false;
     bool m_warnedEncoding = false;
+    unsigned long long m_nonXml = 0;
+    unsigned long m_nonXmlLine = 0;
     std::exception_ptr m_failure;
 };
 
@@ -191,27 +305,14 @@ private:
 std::uint64_t readCsv(const std::string& path, const std::string& displayName, const CsvFormat& format,
                       TableFiller& filler, Progress& progress)
 {
-    InputFile input(path, displayName);
+    InputText input(path, displayName, format.encoding, format.program);
     Parser parser(displayName, format, filler, progress);
-    std::vector<char> block(kBlockSize);
-    std::uint64_t total = 0;
-
-    // The first block holds at least the three bytes of a byte-order mark
-    // when the input is that long, even from a pipe that delivers less.
-    std::size_t size = 0;
-    for (std::size_t n; size < 3 && (n = input.read(block.data() + size, block.size() - size)) > 0;) size += n;
-    std::size_t skip = 0;
-    if (format.utf8 && size >= 3 && std::memcmp(block.data(), kByteOrderMark, 3) == 0) skip = 3;
-
-    while (size > 0) {
-        parser.feed(block.data() + skip, size - skip);
-        total += size;
-        progress.reading(total, filler.rows());
-        skip = 0;
-        size = input.read(block.data(), block.size());
+    for (InputText::Piece piece; !(piece = input.next()).text.empty();) {
+        parser.feed(piece.text, piece.replaced, input.encoding(), input.utf8());
+        progress.reading(input.bytesRead(), filler.bodyRows());
     }
     parser.finish();
-    return total;
+    return input.bytesRead();
 }
 
 }  // namespace csv2dez

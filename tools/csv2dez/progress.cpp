@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace csv2dez {
 
@@ -27,7 +28,10 @@ bool progressWanted(bool quiet)
     return !quiet && ::isatty(STDERR_FILENO) == 1;
 }
 
-Progress::Progress(bool enabled, std::uint64_t totalBytes) : m_enabled(enabled), m_totalBytes(totalBytes) {}
+Progress::Progress(std::string program, bool enabled, std::uint64_t totalBytes)
+    : m_program(std::move(program)), m_enabled(enabled), m_totalBytes(totalBytes)
+{
+}
 
 void Progress::reading(std::uint64_t bytes, long long rows)
 {
@@ -38,7 +42,7 @@ void Progress::reading(std::uint64_t bytes, long long rows)
     if (m_drawn && now - m_lastDraw < kRedrawInterval) return;
     m_lastDraw = now;
 
-    std::string line = "csv2dez: ";
+    std::string line = m_program + ": ";
     if (m_totalBytes > 0) {
         const std::uint64_t done = bytes < m_totalBytes ? bytes : m_totalBytes;
         const int filled = static_cast<int>(done * kBarWidth / m_totalBytes);
@@ -67,13 +71,13 @@ void Progress::message(const std::string& line)
 
 void Progress::saving(const std::string& path)
 {
-    if (m_enabled) draw("csv2dez: saving " + path + " ...");
+    if (m_enabled) draw(m_program + ": saving " + path + " ...");
 }
 
 void Progress::saved(const std::string& path, std::size_t tables, long long rows)
 {
     if (!m_enabled) return;
-    draw("csv2dez: wrote " + path + " (" + grouped(static_cast<long long>(tables)) +
+    draw(m_program + ": wrote " + path + " (" + grouped(static_cast<long long>(tables)) +
          (tables == 1 ? " table, " : " tables, ") + grouped(rows) + " rows)");
     std::fputc('\n', stderr);
     m_drawn = false;

@@ -13,8 +13,9 @@ namespace csv2dez {
 // disabled meter prints nothing at all.
 class Progress {
 public:
-    // `totalBytes` 0 means the size of the input is unknown (a pipe).
-    Progress(bool enabled, std::uint64_t totalBytes);
+    // `program` starts every line; `totalBytes` 0 means the size of the
+    // input is unknown (a pipe).
+    Progress(std::string program, bool enabled, std::uint64_t totalBytes);
 
     // `bytes` and `rows` count what was read so far from the current input.
     void reading(std::uint64_t bytes, long long rows);
@@ -31,6 +32,7 @@ public:
 private:
     void draw(const std::string& line);
 
+    std::string m_program;
     bool m_enabled;
     std::uint64_t m_totalBytes;
     std::uint64_t m_bytesBefore = 0;

@@ -47,7 +47,6 @@ void TableFiller::endRecord()
             ++column.bodyValues;
             if (column.bodyAllNumbers && !isNumber(field)) column.bodyAllNumbers = false;
         }
-        escapeAmpersands(field);
         m_table.setCellText(m_rows, static_cast<int>(c), CString(std::move(field)));
         field.clear();
     }

@@ -37,6 +37,8 @@ public:
     void finish();
 
     int rows() const { return m_rows; }
+    // Rows below the head rows: the records of data.
+    int bodyRows() const { return m_rows > m_headRows ? m_rows - m_headRows : 0; }
     int columns() const { return static_cast<int>(m_columns.size()); }
     const std::vector<ColumnStats>& columnStats() const { return m_columns; }
 

@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 
 namespace csv2dez {
@@ -122,13 +123,32 @@ bool isValidUtf8(std::string_view text)
     return true;
 }
 
-void escapeAmpersands(std::string& text)
+std::string toXmlText(std::string_view text)
 {
-    std::size_t at = text.find('&');
-    while (at != std::string::npos) {
-        text.insert(at + 1, "amp;");
-        at = text.find('&', at + 5);
+    static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+    std::string result;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') result += kReplacement;
+            else result += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // The longest prefix that is one valid character, tried from 4 bytes down.
+        std::size_t length = 1;
+        for (std::size_t n = std::min<std::size_t>(4, text.size() - i); n >= 2; --n) {
+            if (sequenceLength(c) == n && isValidUtf8(text.substr(i, n))) {
+                length = n;
+                break;
+            }
+        }
+        const std::string_view character = text.substr(i, length);
+        if (length == 1 || character == "\xEF\xBF\xBE" || character == "\xEF\xBF\xBF") result += kReplacement;
+        else result += character;
+        i += length;
     }
+    return result;
 }
 
 }  // namespace csv2dez

@@ -21,9 +21,9 @@ std::size_t displayWidth(std::string_view text, bool utf8);
 // True when `text` is well-formed UTF-8.
 bool isValidUtf8(std::string_view text);
 
-// Writes every "&" as "&amp;" so that text which happens to look like an XML
-// reference ("&lt;", "&#65;") is saved literally instead of being read as one.
-void escapeAmpersands(std::string& text);
+// `text` as valid UTF-8 that XML can carry: bytes that are not UTF-8, control
+// characters other than tab and line breaks, U+FFFE and U+FFFF become U+FFFD.
+std::string toXmlText(std::string_view text);
 
 }  // namespace csv2dez
 

@@ -2,18 +2,31 @@
 
 #include "common.h"
 
+#include <csv2dez.h>
+
 #include <CLI/CLI.hpp>
 
-#include <memory>
+#include <string>
+#include <vector>
 
 namespace dez::tool {
 
 void addFromCsv(CLI::App& app)
 {
-    auto options = std::make_shared<FileOptions>();
+    // Every argument after the subcommand, --help included, is csv2dez's.
     CLI::App* command = app.add_subcommand("from-csv", "Convert CSV files into a document (as csv2dez does)");
-    addFileOptions(*command, *options, OneFile | WithOutput | ReadingOptions);
-    command->callback([options] { throw Failure("from-csv is not built yet"); });
+    command->set_help_flag();
+    command->prefix_command();
+    command->allow_extras();
+    command->callback([command] {
+        std::vector<std::string> args = command->remaining();
+        std::string program = "dez from-csv";
+        std::vector<char*> argv{program.data()};
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        const int status = csv2dezMain(static_cast<int>(argv.size() - 1), argv.data(), "dez from-csv");
+        if (status != 0) throw ExitWith{status};
+    });
 }
 
 }  // namespace dez::tool

@@ -4,16 +4,119 @@
 
 #include <CLI/CLI.hpp>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace dez::tool {
 
+namespace {
+
+struct InfoOptions {
+    FileOptions files;
+    bool json = false;
+};
+
+struct TableInfo {
+    std::string name;
+    long long rows = 0, headRows = 0;
+    std::size_t columns = 0, mergeBlocks = 0;
+};
+
+// A string as a JSON string literal.
+std::string json(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", c);
+                out += escape;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+void run(const InfoOptions& options)
+{
+    const std::string& file = options.files.files.front();
+    Output output(options.files.output, options.files.files);
+    Reader reader = openReader(file, options.files.readOptions());
+    std::vector<TableInfo> tables;
+    Table table;
+    Row row;
+    Section section;
+    try {
+        while (reader.nextTable(table)) {
+            TableInfo info;
+            info.name = table.name;
+            info.columns = table.columns.size();
+            info.mergeBlocks = table.headMerges.size() + table.bodyMerges.size();
+            while (reader.nextRow(row, section)) {
+                ++info.rows;
+                if (section == Section::Head) ++info.headRows;
+            }
+            tables.push_back(info);
+        }
+    } catch (const ReadError& error) {
+        throw Failure(error.what());
+    }
+    warnAll(reader);
+    long long bytes = -1;
+    struct stat st {};
+    if (file != "-" && ::stat(file.c_str(), &st) == 0) bytes = static_cast<long long>(st.st_size);
+
+    std::string text;
+    if (options.json) {
+        text = "{\"file\":" + json(file) + ",\"bytes\":" + (bytes >= 0 ? std::to_string(bytes) : "null") +
+               ",\"lastModified\":" + json(reader.lastModified()) +
+               ",\"styles\":" + std::to_string(reader.styles().size()) + ",\"tables\":[";
+        for (std::size_t i = 0; i < tables.size(); ++i) {
+            const TableInfo& t = tables[i];
+            text += std::string(i ? "," : "") + "{\"name\":" + json(t.name) + ",\"rows\":" + std::to_string(t.rows) +
+                    ",\"columns\":" + std::to_string(t.columns) + ",\"headRows\":" + std::to_string(t.headRows) +
+                    ",\"mergeBlocks\":" + std::to_string(t.mergeBlocks) + "}";
+        }
+        text += "]}\n";
+    } else {
+        text = "File:          " + (file == "-" ? std::string("(standard input)") : file) + "\n";
+        if (bytes >= 0) text += "Bytes:         " + std::to_string(bytes) + "\n";
+        text += "Last modified: " + reader.lastModified() + "\n";
+        text += "Styles:        " + std::to_string(reader.styles().size()) + "\n";
+        text += "Tables:        " + std::to_string(tables.size()) + "\n";
+        for (std::size_t i = 0; i < tables.size(); ++i) {
+            const TableInfo& t = tables[i];
+            text += "  " + std::to_string(i + 1) + "  " + t.name + ": " + std::to_string(t.rows) + " rows (" +
+                    std::to_string(t.headRows) + " head), " + std::to_string(t.columns) + " columns, " +
+                    std::to_string(t.mergeBlocks) + " merge blocks\n";
+        }
+    }
+    output << text;
+    output.commit();
+}
+
+}  // namespace
+
 void addInfo(CLI::App& app)
 {
-    auto options = std::make_shared<FileOptions>();
+    auto options = std::make_shared<InfoOptions>();
     CLI::App* command = app.add_subcommand("info", "Show the tables, styles and size of a document");
-    addFileOptions(*command, *options, OneFile | WithOutput | ReadingOptions);
-    command->callback([options] { throw Failure("info is not built yet"); });
+    addFileOptions(*command, options->files, OneFile | WithOutput | ReadingOptions);
+    command->add_flag("--json", options->json, "One JSON object, for scripts");
+    command->callback([options] { run(*options); });
 }
 
 }  // namespace dez::tool

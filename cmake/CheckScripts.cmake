@@ -1,0 +1,15 @@
+# scripts/demo.sh and scripts/test.sh share one build directory, so they must
+# configure it alike: a different build type makes each rebuild everything.
+foreach(script demo test)
+  file(READ "${SOURCE_DIR}/scripts/${script}.sh" text)
+  string(REGEX MATCHALL "CMAKE_BUILD_TYPE=[A-Za-z]+" types "${text}")
+  list(REMOVE_DUPLICATES types)
+  list(LENGTH types count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "scripts/${script}.sh configures ${count} build types: ${types}")
+  endif()
+  set(type_${script} "${types}")
+endforeach()
+if(NOT type_demo STREQUAL type_test)
+  message(FATAL_ERROR "scripts/demo.sh (${type_demo}) and scripts/test.sh (${type_test}) configure build/ differently")
+endif()

@@ -1,0 +1,202 @@
+#include "html_style.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace dez::tool {
+
+namespace {
+
+template <typename T>
+void take(std::optional<T>& into, const std::optional<T>& from)
+{
+    if (from) into = from;
+}
+
+bool isColour(const std::optional<std::string>& value)
+{
+    if (!value || value->size() != 7 || (*value)[0] != '#') return false;
+    return std::all_of(value->begin() + 1, value->end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+}
+
+int clamp(int value, int low, int high) { return std::min(std::max(value, low), high); }
+
+// A font family name with every character outside letters, digits, space and
+// '-' dropped, in quotes; "" when nothing is left.
+std::string fontFamily(const std::string& name)
+{
+    std::string kept;
+    for (unsigned char c : name)
+        if (std::isalnum(c) || c == ' ' || c == '-') kept += static_cast<char>(c);
+    const auto first = kept.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    kept = kept.substr(first, kept.find_last_not_of(' ') - first + 1);
+    return "\"" + kept + "\"";
+}
+
+const char* lineStyle(const std::optional<int>& code)
+{
+    if (!code) return "solid";
+    switch (*code) {
+    case 0: return "none";
+    case 2: return "dashed";
+    case 3: return "dotted";
+    case 4: return "double";
+    default: return "solid";  // 1, and codes this version does not name
+    }
+}
+
+}  // namespace
+
+Style combine(const Style& under, const Style& over)
+{
+    Style s = under;
+    take(s.fontName, over.fontName);
+    take(s.fontSize, over.fontSize);
+    take(s.fontColor, over.fontColor);
+    take(s.bold, over.bold);
+    take(s.weight, over.weight);
+    take(s.italic, over.italic);
+    take(s.underline, over.underline);
+    take(s.strikethrough, over.strikethrough);
+    for (std::size_t i = 0; i < s.borders.size(); ++i) {
+        take(s.borders[i].width, over.borders[i].width);
+        take(s.borders[i].color, over.borders[i].color);
+        take(s.borders[i].lineStyle, over.borders[i].lineStyle);
+    }
+    take(s.backgroundColor, over.backgroundColor);
+    take(s.pattern, over.pattern);
+    take(s.patternColor, over.patternColor);
+    take(s.horizontal, over.horizontal);
+    take(s.vertical, over.vertical);
+    take(s.wrapText, over.wrapText);
+    take(s.rotate, over.rotate);
+    take(s.lineSpace, over.lineSpace);
+    take(s.shrink, over.shrink);
+    take(s.clip, over.clip);
+    take(s.hidden, over.hidden);
+    take(s.locked, over.locked);
+    take(s.numberFormat, over.numberFormat);
+    return s;
+}
+
+std::string cssDeclarations(const Style& s)
+{
+    std::string css;
+    auto add = [&css](const std::string& declaration) { css += declaration + ";"; };
+    if (s.fontName) {
+        const std::string family = fontFamily(*s.fontName);
+        if (!family.empty()) add("font-family:" + family);
+    }
+    if (s.fontSize && *s.fontSize > 0) add("font-size:" + std::to_string(clamp(*s.fontSize, 1, 400)) + "pt");
+    if (isColour(s.fontColor)) add("color:" + *s.fontColor);
+    if (s.bold)
+        add(std::string("font-weight:") + (*s.bold ? "bold" : "normal"));
+    else if (s.weight && *s.weight > 0)
+        add("font-weight:" + std::to_string(clamp(*s.weight, 1, 1000)));
+    if (s.italic) add(std::string("font-style:") + (*s.italic ? "italic" : "normal"));
+    if (s.underline || s.strikethrough) {
+        std::string lines;
+        if (s.underline.value_or(false)) lines += " underline";
+        if (s.strikethrough.value_or(false)) lines += " line-through";
+        add("text-decoration:" + (lines.empty() ? std::string("none") : lines.substr(1)));
+    }
+    static const char* const sides[] = {"top", "left", "bottom", "right"};
+    for (int i = 0; i < 4; ++i) {
+        const Border& b = s.borders[static_cast<std::size_t>(i)];
+        if (!b.width && !b.color && !b.lineStyle) continue;
+        const char* style = lineStyle(b.lineStyle);
+        std::string value = std::string(style);
+        if (std::string(style) != "none") {
+            int width = clamp(b.width.value_or(1), 0, 100);
+            if (width == 0) width = 1;
+            if (std::string(style) == "double") width = std::max(width, 3);
+            value = std::to_string(width) + "px " + style + " " + (isColour(b.color) ? *b.color : "#000000");
+        }
+        add(std::string("border-") + sides[i] + ":" + value);
+    }
+    const bool fill = !s.pattern || *s.pattern != 0;
+    if (fill && isColour(s.backgroundColor)) add("background-color:" + *s.backgroundColor);
+    if (s.pattern && *s.pattern >= 2 && isColour(s.patternColor))
+        add("background-image:repeating-linear-gradient(45deg," + *s.patternColor + " 0 1px,transparent 1px 4px)");
+    if (s.horizontal) {
+        static const char* const h[] = {"left", "center", "right"};
+        if (*s.horizontal >= 0 && *s.horizontal <= 2) add(std::string("text-align:") + h[*s.horizontal]);
+    }
+    if (s.vertical) {
+        static const char* const v[] = {"top", "middle", "bottom"};
+        if (*s.vertical >= 0 && *s.vertical <= 2) add(std::string("vertical-align:") + v[*s.vertical]);
+    }
+    if (s.wrapText) add(std::string("white-space:") + (*s.wrapText ? "pre-wrap" : "pre"));
+    if (s.lineSpace && *s.lineSpace > 0) add("line-height:calc(1.2em + " + std::to_string(clamp(*s.lineSpace, 0, 400)) + "pt)");
+    if (s.rotate && *s.rotate % 360 != 0) {
+        // Counter-clockwise in the file, clockwise in CSS.
+        add("--dez-rotate:" + std::to_string(-clamp(*s.rotate, -360, 360)) + "deg");
+    }
+    return css;
+}
+
+StyleClasses::StyleClasses(const std::vector<Style>& styles)
+{
+    for (const Style& style : styles) m_byId.emplace(style.id, &style);
+}
+
+const Style* StyleClasses::find(const std::string& id) const
+{
+    if (id.empty()) return nullptr;
+    const auto it = m_byId.find(id);
+    return it == m_byId.end() ? nullptr : it->second;
+}
+
+int StyleClasses::classFor(const std::string& table, const std::string& column, const std::string& row,
+                           const std::string& cell)
+{
+    std::string key;
+    key.reserve(table.size() + column.size() + row.size() + cell.size() + 3);
+    key.append(table).append(1, '\n').append(column).append(1, '\n').append(row).append(1, '\n').append(cell);
+    const auto known = m_byIds.find(key);
+    if (known != m_byIds.end()) return known->second;
+
+    Style combined;
+    for (const std::string* id : {&table, &column, &row, &cell})
+        if (const Style* style = find(*id)) combined = combine(combined, *style);
+    const std::string declarations = cssDeclarations(combined);
+    int number = 0;
+    if (!declarations.empty()) {
+        const auto found = m_byDeclarations.find(declarations);
+        if (found != m_byDeclarations.end()) {
+            number = found->second;
+        } else {
+            m_declarations.push_back(declarations);
+            m_rotates.push_back(declarations.find("--dez-rotate") != std::string::npos);
+            number = static_cast<int>(m_declarations.size());
+            m_byDeclarations.emplace(declarations, number);
+        }
+    }
+    m_byIds.emplace(std::move(key), number);
+    return number;
+}
+
+std::string StyleClasses::css() const
+{
+    std::string css;
+    for (std::size_t i = 0; i < m_declarations.size(); ++i)
+        css += ".s" + std::to_string(i + 1) + "{" + m_declarations[i] + "}\n";
+    return css;
+}
+
+void appendEscaped(std::string& out, const std::string& text)
+{
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+}
+
+}  // namespace dez::tool
