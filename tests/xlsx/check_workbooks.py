@@ -97,11 +97,11 @@ def kept_blocks(table):
             continue
         if any(top <= b and t <= bottom and left <= r and l <= right for t, l, b, r, _ in kept):
             continue
-        kept.append((top, left, bottom, right, part))
+        if (top, left) != (bottom, right):  # one cell merges nothing, and blocks nothing
+            kept.append((top, left, bottom, right, part))
     result = []
     for top, left, bottom, right, part in kept:
-        inside = bottom < heads if part == "Head" else top >= heads and bottom < total
-        if inside and (top, left) != (bottom, right):
+        if (bottom < heads) if part == "Head" else (top >= heads and bottom < total):
             result.append((top, left, bottom, right))
     return result
 

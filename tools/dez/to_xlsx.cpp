@@ -25,7 +25,8 @@ struct ToXlsxOptions {
 // The workbook must not replace the document it is made from.
 void refuseInput(const std::string& input, const std::string& output)
 {
-    struct stat in {}, out {};
+    struct stat in {
+    }, out{};
     const bool known = input == "-" ? ::fstat(STDIN_FILENO, &in) == 0 : ::stat(input.c_str(), &in) == 0;
     if (known && ::stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
         throw Failure("the output " + output + " is the input " +
@@ -59,12 +60,13 @@ void run(const ToXlsxOptions& options)
     }
 }
 
-}  // namespace
+} // namespace
 
 void addToXlsx(CLI::App& app)
 {
     auto options = std::make_shared<ToXlsxOptions>();
-    CLI::App* command = app.add_subcommand("to-xlsx", "Write a document as a workbook for spreadsheet applications");
+    CLI::App* command =
+        app.add_subcommand("to-xlsx", "Write a document as a workbook for spreadsheet applications");
     addFileOptions(*command, options->files, OneFile | WithOutput | ReadingOptions,
                    "Workbook to write (default: FILE with .xlsx in place of its extension)");
     command->add_flag("--numbers", options->numbers,
@@ -72,4 +74,4 @@ void addToXlsx(CLI::App& app)
     command->callback([options] { run(*options); });
 }
 
-}  // namespace dez::tool
+} // namespace dez::tool

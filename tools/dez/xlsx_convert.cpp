@@ -52,7 +52,7 @@ void check(lxw_error error, const char* what)
 
 // Rows and row heights in the workbook are points; the document gives pixels.
 constexpr double pointsPerPixel = 0.75;
-constexpr int maxRowPixels = 545;  // 409 points, the tallest row a workbook has
+constexpr int maxRowPixels = 545; // 409 points, the tallest row a workbook has
 
 // The colour as libxlsxwriter takes it: 0 means "not set" there, so black has
 // a code of its own.
@@ -63,7 +63,7 @@ lxw_color_t workbookColor(unsigned rgb)
 
 uint8_t workbookBorder(BorderStyle style)
 {
-    return static_cast<uint8_t>(style);  // both count the styles in the workbook format's order
+    return static_cast<uint8_t>(style); // both count the styles in the workbook format's order
 }
 
 // The workbook and its formats, one per distinct combined style.
@@ -72,8 +72,8 @@ public:
     Workbook(const std::string& path, const std::string& temporaryDirectory, bool zip64)
         : m_temporaryDirectory(temporaryDirectory)
     {
-        lxw_workbook_options options {};
-        options.constant_memory = LXW_TRUE;  // rows arrive in order, so each can go once written
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE; // rows arrive in order, so each can go once written
         options.tmpdir = m_temporaryDirectory.empty() ? nullptr : m_temporaryDirectory.data();
         options.use_zip64 = zip64 ? LXW_TRUE : LXW_FALSE;
         m_workbook = workbook_new_opt(path.c_str(), &options);
@@ -111,7 +111,7 @@ public:
     void close()
     {
         lxw_workbook* workbook = m_workbook;
-        m_workbook = nullptr;  // closing frees it, whatever the result
+        m_workbook = nullptr; // closing frees it, whatever the result
         check(workbook_close(workbook), "cannot write the workbook");
     }
 
@@ -165,8 +165,8 @@ private:
         const auto patternColor = parseColor(s.patternColor);
         const int pattern = s.pattern.value_or(LXW_PATTERN_SOLID);
         if (pattern >= LXW_PATTERN_MEDIUM_GRAY) {
-            format_set_pattern(f, static_cast<uint8_t>(pattern <= LXW_PATTERN_GRAY_0625 ? pattern
-                                                                                         : LXW_PATTERN_MEDIUM_GRAY));
+            format_set_pattern(f, static_cast<uint8_t>(
+                                      pattern <= LXW_PATTERN_GRAY_0625 ? pattern : LXW_PATTERN_MEDIUM_GRAY));
             if (background) format_set_bg_color(f, workbookColor(*background));
             if (patternColor) format_set_fg_color(f, workbookColor(*patternColor));
         } else if (pattern == LXW_PATTERN_SOLID && background) {
@@ -179,7 +179,8 @@ private:
             format_set_align(f, codes[*s.horizontal]);
         }
         if (s.vertical && *s.vertical >= 0 && *s.vertical <= 2) {
-            const uint8_t codes[] = {LXW_ALIGN_VERTICAL_TOP, LXW_ALIGN_VERTICAL_CENTER, LXW_ALIGN_VERTICAL_BOTTOM};
+            const uint8_t codes[] = {LXW_ALIGN_VERTICAL_TOP, LXW_ALIGN_VERTICAL_CENTER,
+                                     LXW_ALIGN_VERTICAL_BOTTOM};
             format_set_align(f, codes[*s.vertical]);
         }
         if (s.wrapText.value_or(false)) format_set_text_wrap(f);
@@ -195,16 +196,16 @@ private:
     lxw_workbook* m_workbook = nullptr;
     std::string m_temporaryDirectory;
     std::unordered_map<std::string, lxw_format*> m_formats;
-    const std::string m_emptyKey = styleKey(dez::Style {});
+    const std::string m_emptyKey = styleKey(dez::Style{});
 };
 
 // A merge block in sheet coordinates, kept while rows pass through it.
 struct Block {
     int top, left, bottom, right;
     dez::Section section;
-    std::string where;  // "FILE:LINE:COLUMN" of the block, for warnings
-    lxw_format* format = nullptr;  // the anchor cell's, given to every cell of the block
-    int hiddenTexts = 0;  // covered cells whose text is left out
+    std::string where;            // "FILE:LINE:COLUMN" of the block, for warnings
+    lxw_format* format = nullptr; // the anchor cell's, given to every cell of the block
+    int hiddenTexts = 0;          // covered cells whose text is left out
 };
 
 class TableWriter {
@@ -219,7 +220,8 @@ public:
         m_tableStyle = style(table.styleId);
         setColumns();
         if (table.rowHeight > 0)
-            worksheet_set_default_row(sheet, std::min(table.rowHeight, maxRowPixels) * pointsPerPixel, LXW_FALSE);
+            worksheet_set_default_row(sheet, std::min(table.rowHeight, maxRowPixels) * pointsPerPixel,
+                                      LXW_FALSE);
         if (!table.bodyVertical && !table.bodyHorizontal) worksheet_gridlines(sheet, LXW_HIDE_ALL_GRIDLINES);
         collectBlocks(fileName);
     }
@@ -268,9 +270,9 @@ public:
         static const std::string empty;
         for (std::size_t c = 0; c < count; ++c) {
             const std::string& text = c < row.cells.size() ? row.cells[c].text : empty;
-            const Block* block = covering(static_cast<int>(c));
+            Block* block = covering(static_cast<int>(c));
             if (block && !(block->top == r && block->left == static_cast<int>(c))) {
-                if (!text.empty()) ++const_cast<Block*>(block)->hiddenTexts;
+                if (!text.empty()) ++block->hiddenTexts;
                 if (block->format)
                     check(worksheet_write_blank(m_sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
                                                 block->format),
@@ -304,19 +306,21 @@ private:
     {
         const auto& columns = m_table.columns;
         if (columns.size() > static_cast<std::size_t>(maxColumns))
-            throw ConvertError(m_label + " has " + std::to_string(columns.size()) + " columns, more than the " +
-                               std::to_string(maxColumns) + " a worksheet holds");
+            throw ConvertError(m_label + " has " + std::to_string(columns.size()) +
+                               " columns, more than the " + std::to_string(maxColumns) +
+                               " a worksheet holds");
         const auto widthOf = [&](std::size_t c) {
             return columns[c].width >= 0 ? columns[c].width : m_table.columnWidth;
         };
         // Runs of equal widths make one column range each.
         for (std::size_t first = 0; first < columns.size();) {
             std::size_t last = first;
-            while (last + 1 < columns.size() && widthOf(last + 1) == widthOf(first)) ++last;
+            while (last + 1 < columns.size() && widthOf(last + 1) == widthOf(first))
+                ++last;
             if (widthOf(first) >= 0)
                 check(worksheet_set_column_pixels(m_sheet, static_cast<lxw_col_t>(first),
-                                                  static_cast<lxw_col_t>(last), static_cast<uint32_t>(widthOf(first)),
-                                                  nullptr),
+                                                  static_cast<lxw_col_t>(last),
+                                                  static_cast<uint32_t>(widthOf(first)), nullptr),
                       "cannot set a column width");
             first = last + 1;
         }
@@ -327,25 +331,32 @@ private:
         const int columns = static_cast<int>(m_table.columns.size());
         std::vector<Block> kept;
         const auto consider = [&](const dez::MergeBlock& b, dez::Section section) {
-            Block block {b.top, b.left, b.bottom, b.right, section,
-                         fileName + ":" + std::to_string(b.line) + ":" + std::to_string(b.column), nullptr, 0};
+            Block block{b.top,    b.left,
+                        b.bottom, b.right,
+                        section,  fileName + ":" + std::to_string(b.line) + ":" + std::to_string(b.column),
+                        nullptr,  0};
             std::string reason;
-            if (b.top > b.bottom || b.left > b.right) reason = "it is inverted";
-            else if (b.top < 0 || b.left < 0 || b.right >= columns) reason = "it lies outside the table";
+            if (b.top > b.bottom || b.left > b.right)
+                reason = "it is inverted";
+            else if (b.top < 0 || b.left < 0 || b.right >= columns)
+                reason = "it lies outside the table";
             else
                 for (const Block& earlier : kept)
-                    if (block.top <= earlier.bottom && earlier.top <= block.bottom && block.left <= earlier.right &&
-                        earlier.left <= block.right) {
+                    if (block.top <= earlier.bottom && earlier.top <= block.bottom &&
+                        block.left <= earlier.right && earlier.left <= block.right) {
                         reason = "it overlaps the block at " + earlier.where;
                         break;
                     }
             if (!reason.empty()) return leaveOut(block, reason);
-            if (block.top == block.bottom && block.left == block.right) return;  // one cell merges nothing
+            if (block.top == block.bottom && block.left == block.right) return; // one cell merges nothing
             kept.push_back(std::move(block));
         };
-        for (const dez::MergeBlock& b : m_table.headMerges) consider(b, dez::Section::Head);
-        for (const dez::MergeBlock& b : m_table.bodyMerges) consider(b, dez::Section::Body);
-        for (Block& block : kept) (block.section == dez::Section::Head ? m_active : m_waiting).push_back(block);
+        for (const dez::MergeBlock& b : m_table.headMerges)
+            consider(b, dez::Section::Head);
+        for (const dez::MergeBlock& b : m_table.bodyMerges)
+            consider(b, dez::Section::Body);
+        for (Block& block : kept)
+            (block.section == dez::Section::Head ? m_active : m_waiting).push_back(block);
     }
 
     void leaveOut(const Block& block, const std::string& reason)
@@ -362,8 +373,10 @@ private:
         finishBlocks([](const Block&) { return true; }, "it reaches below the head");
         m_inBody = true;
         for (Block& block : m_waiting) {
-            if (block.top < m_headRows) leaveOut(block, "it lies outside the table's body");
-            else m_active.push_back(block);
+            if (block.top < m_headRows)
+                leaveOut(block, "it lies outside the table's body");
+            else
+                m_active.push_back(block);
         }
         m_waiting.clear();
         if (m_headRows > 0) {
@@ -375,8 +388,7 @@ private:
 
     // Drops the active blocks `done` selects; with a reason they were never
     // merged and are reported as left out.
-    template <typename Done>
-    void finishBlocks(Done done, const char* unmergedReason = nullptr)
+    template <typename Done> void finishBlocks(Done done, const char* unmergedReason = nullptr)
     {
         auto end = std::stable_partition(m_active.begin(), m_active.end(),
                                          [&](const Block& block) { return !done(block); });
@@ -389,9 +401,9 @@ private:
         m_active.erase(end, m_active.end());
     }
 
-    const Block* covering(int column) const
+    Block* covering(int column) const
     {
-        for (const Block* block : m_covering)
+        for (Block* block : m_covering)
             if (block->left <= column && column <= block->right) return block;
         return nullptr;
     }
@@ -401,9 +413,9 @@ private:
         // Registered at the block's last row: in constant memory the cells of
         // earlier rows are written already, and the block's own writes to them
         // are dropped, while those to this row repeat what it holds.
-        check(worksheet_merge_range(m_sheet, static_cast<lxw_row_t>(block.top), static_cast<lxw_col_t>(block.left),
-                                    static_cast<lxw_row_t>(block.bottom), static_cast<lxw_col_t>(block.right), "",
-                                    block.format),
+        check(worksheet_merge_range(m_sheet, static_cast<lxw_row_t>(block.top),
+                                    static_cast<lxw_col_t>(block.left), static_cast<lxw_row_t>(block.bottom),
+                                    static_cast<lxw_col_t>(block.right), "", block.format),
               "cannot merge cells");
     }
 
@@ -439,8 +451,8 @@ private:
         std::string key = rowStyleId + '\n' + cellStyleId + '\n' + std::to_string(column);
         auto found = m_cellFormats.find(key);
         if (found != m_cellFormats.end()) return found->second;
-        lxw_format* format =
-            m_workbook.format(combineStyles(m_tableStyle, columnStyle, style(rowStyleId), style(cellStyleId)));
+        lxw_format* format = m_workbook.format(
+            combineStyles(m_tableStyle, columnStyle, style(rowStyleId), style(cellStyleId)));
         m_cellFormats.emplace(std::move(key), format);
         return format;
     }
@@ -457,8 +469,8 @@ private:
     long long m_nextRow = 0;
     int m_headRows = 0;
     bool m_inBody = false;
-    std::vector<Block> m_active;   // blocks of the current part not yet finished
-    std::vector<Block> m_waiting;  // the body's blocks, while the head is written
+    std::vector<Block> m_active;  // blocks of the current part not yet finished
+    std::vector<Block> m_waiting; // the body's blocks, while the head is written
     std::vector<Block*> m_covering;
     std::vector<lxw_format*> m_formats;
     std::unordered_map<std::string, std::vector<std::optional<lxw_format*>>> m_rowFormats;
@@ -476,7 +488,7 @@ std::string directoryOf(const std::string& path)
 // without the format's 64-bit extensions.
 constexpr long long zip64Threshold = 1LL << 30;
 
-}  // namespace
+} // namespace
 
 void convert(const ConvertOptions& options, const std::function<void(const std::string&)>& warn)
 {
@@ -484,14 +496,13 @@ void convert(const ConvertOptions& options, const std::function<void(const std::
     std::size_t warningsShown = 0;
     const auto showReaderWarnings = [&] {
         const auto& warnings = reader.warnings();
-        for (; warningsShown < warnings.size(); ++warningsShown) {
-            const dez::Warning& w = warnings[warningsShown];
-            warn(w.file + ":" + std::to_string(w.line) + ":" + std::to_string(w.column) + ": " + w.message);
-        }
+        for (; warningsShown < warnings.size(); ++warningsShown)
+            warn(warnings[warningsShown].toString());
     };
 
     std::unordered_map<std::string, const dez::Style*> styles;
-    for (const dez::Style& style : reader.styles()) styles.emplace(style.id, &style);
+    for (const dez::Style& style : reader.styles())
+        styles.emplace(style.id, &style);
 
     struct stat input {};
     const bool large = options.input != "-" && ::stat(options.input.c_str(), &input) == 0 &&
@@ -510,15 +521,17 @@ void convert(const ConvertOptions& options, const std::function<void(const std::
         ++position;
         const std::string name = namer.add(table.name, position);
         if (name != table.name)
-            warn("table " + std::to_string(position) + " " + quoted(table.name) + " is the sheet " + quoted(name));
+            warn("table " + std::to_string(position) + " " + quoted(table.name) + " is the sheet " +
+                 quoted(name));
         TableWriter writer(workbook, workbook.addSheet(name), table, position, styles, options.numbers,
                            reader.fileName(), warn);
-        while (reader.nextRow(row, section)) writer.writeRow(row, section);
+        while (reader.nextRow(row, section))
+            writer.writeRow(row, section);
         writer.finish();
         showReaderWarnings();
     }
     showReaderWarnings();
-    if (position == 0) workbook.addSheet("Sheet1");  // a workbook holds at least one sheet
+    if (position == 0) workbook.addSheet("Sheet1"); // a workbook holds at least one sheet
 
     workbook.close();
     file.commit();
@@ -526,4 +539,4 @@ void convert(const ConvertOptions& options, const std::function<void(const std::
 
 #endif
 
-}  // namespace dez::xlsx
+} // namespace dez::xlsx

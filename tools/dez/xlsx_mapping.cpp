@@ -43,8 +43,10 @@ std::u32string folded(std::string_view text)
     std::u32string result;
     for (std::size_t i = 0; i < text.size();) {
         char32_t c = decode(text, i);
-        if (utf8) c = static_cast<char32_t>(::towlower_l(static_cast<wint_t>(c), utf8));
-        else if (c < 0x80) c = static_cast<char32_t>(std::tolower(static_cast<int>(c)));
+        if (utf8)
+            c = static_cast<char32_t>(::towlower_l(static_cast<wint_t>(c), utf8));
+        else if (c < 0x80)
+            c = static_cast<char32_t>(std::tolower(static_cast<int>(c)));
         result.push_back(c);
     }
     return result;
@@ -60,8 +62,7 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-template <typename T>
-void overlay(std::optional<T>& into, const std::optional<T>& from)
+template <typename T> void overlay(std::optional<T>& into, const std::optional<T>& from)
 {
     if (from) into = from;
 }
@@ -120,12 +121,13 @@ void put(std::string& key, const std::optional<bool>& value)
     key += !value ? '-' : *value ? 'T' : 'F';
 }
 
-}  // namespace
+} // namespace
 
 std::size_t utf16Length(std::string_view text)
 {
     std::size_t units = 0;
-    for (std::size_t i = 0; i < text.size();) units += decode(text, i) > 0xFFFF ? 2 : 1;
+    for (std::size_t i = 0; i < text.size();)
+        units += decode(text, i) > 0xFFFF ? 2 : 1;
     return units;
 }
 
@@ -146,7 +148,8 @@ std::string_view cutToUnits(std::string_view text, std::size_t units)
 std::string SheetNamer::add(const std::string& tableName, int position)
 {
     std::string name;
-    for (char c : tableName) name += std::string_view("[]:*?/\\").find(c) == std::string_view::npos ? c : '_';
+    for (char c : tableName)
+        name += std::string_view("[]:*?/\\").find(c) == std::string_view::npos ? c : '_';
     const auto trimQuotes = [](std::string& text) {
         const std::size_t first = text.find_first_not_of('\'');
         if (first == std::string::npos) {
@@ -158,7 +161,7 @@ std::string SheetNamer::add(const std::string& tableName, int position)
     trimQuotes(name);
     if (name.empty()) name = "Table " + std::to_string(position);
     name = std::string(cutToUnits(name, maxSheetNameUnits));
-    trimQuotes(name);  // a cut can leave a quote at the end
+    trimQuotes(name); // a cut can leave a quote at the end
 
     std::string candidate = name;
     for (int n = 2;; ++n) {
@@ -204,27 +207,32 @@ std::optional<double> plainNumber(std::string_view text)
 {
     std::size_t i = 0;
     const std::size_t n = text.size();
-    while (i < n && text[i] == ' ') ++i;
+    while (i < n && text[i] == ' ')
+        ++i;
     const std::size_t start = i;
     if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
     std::string digits;
     const std::size_t integerStart = i;
-    while (i < n && isDigit(text[i])) digits += text[i++];
+    while (i < n && isDigit(text[i]))
+        digits += text[i++];
     const std::size_t integerDigits = i - integerStart;
     if (i < n && text[i] == '.') {
         ++i;
-        while (i < n && isDigit(text[i])) digits += text[i++];
+        while (i < n && isDigit(text[i]))
+            digits += text[i++];
     }
     if (digits.empty()) return std::nullopt;
-    if (integerDigits > 1 && text[integerStart] == '0') return std::nullopt;  // "007" is a code, not 7
+    if (integerDigits > 1 && text[integerStart] == '0') return std::nullopt; // "007" is a code, not 7
     if (i < n && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
         if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
         if (i == n || !isDigit(text[i])) return std::nullopt;
-        while (i < n && isDigit(text[i])) ++i;
+        while (i < n && isDigit(text[i]))
+            ++i;
     }
     const std::size_t end = i;
-    while (i < n && text[i] == ' ') ++i;
+    while (i < n && text[i] == ' ')
+        ++i;
     if (i != n) return std::nullopt;
 
     const std::size_t first = digits.find_first_not_of('0');
@@ -234,7 +242,8 @@ std::optional<double> plainNumber(std::string_view text)
     errno = 0;
     char* stop = nullptr;
     const double value = std::strtod(number.c_str(), &stop);
-    if (errno == ERANGE || !std::isfinite(value) || stop != number.c_str() + number.size()) return std::nullopt;
+    if (errno == ERANGE || !std::isfinite(value) || stop != number.c_str() + number.size())
+        return std::nullopt;
     return value;
 }
 
@@ -296,11 +305,15 @@ BorderStyle borderStyle(const dez::Border& border)
     if (width <= 0) return BorderStyle::None;
     const bool wide = width >= 2;
     switch (border.lineStyle.value_or(1)) {
-    case 0: return BorderStyle::None;
-    case 2: return wide ? BorderStyle::MediumDashed : BorderStyle::Dashed;
-    case 3: return BorderStyle::Dotted;
-    case 4: return BorderStyle::Double;
-    default:  // 1, and the codes the format leaves open: a solid line
+    case 0:
+        return BorderStyle::None;
+    case 2:
+        return wide ? BorderStyle::MediumDashed : BorderStyle::Dashed;
+    case 3:
+        return BorderStyle::Dotted;
+    case 4:
+        return BorderStyle::Double;
+    default: // 1, and the codes the format leaves open: a solid line
         return width >= 3 ? BorderStyle::Thick : wide ? BorderStyle::Medium : BorderStyle::Thin;
     }
 }
@@ -315,4 +328,4 @@ std::string defaultOutputPath(const std::string& input)
     return input.substr(0, dot) + ".xlsx";
 }
 
-}  // namespace dez::xlsx
+} // namespace dez::xlsx

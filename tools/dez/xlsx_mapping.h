@@ -32,7 +32,7 @@ public:
     std::string add(const std::string& tableName, int position);
 
 private:
-    std::vector<std::u32string> m_taken;  // case-folded
+    std::vector<std::u32string> m_taken; // case-folded
 };
 
 // UTF-16 units of a UTF-8 text (a bad byte counts as one unit).
@@ -67,8 +67,20 @@ std::string styleKey(const dez::Style& style);
 
 // Workbook border styles, numbered as the workbook format numbers them.
 enum class BorderStyle {
-    None, Thin, Medium, Dashed, Dotted, Thick, Double, Hair, MediumDashed, DashDot,
-    MediumDashDot, DashDotDot, MediumDashDotDot, SlantDashDot
+    None,
+    Thin,
+    Medium,
+    Dashed,
+    Dotted,
+    Thick,
+    Double,
+    Hair,
+    MediumDashed,
+    DashDot,
+    MediumDashDot,
+    DashDotDot,
+    MediumDashDotDot,
+    SlantDashDot
 };
 
 // The workbook style nearest to a border of the document: its line style
@@ -80,6 +92,6 @@ BorderStyle borderStyle(const dez::Border& border);
 // The default name of the output: FILE with ".xlsx" in place of its extension.
 std::string defaultOutputPath(const std::string& input);
 
-}  // namespace dez::xlsx
+} // namespace dez::xlsx
 
 #endif
