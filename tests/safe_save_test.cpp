@@ -266,7 +266,11 @@ TEST(SafeSave, ReplacementIsPrivateUntilComplete)
         file.open(path);
         file.Write("new content", 11);
         const auto entries = dir.entries();
-        EXPECT_EQ(entries.size(), named ? 2u : 1u);
+        // Unnamed where the file system can make such a file; else under a name.
+        EXPECT_LE(entries.size(), 2u);
+        if (named) {
+            EXPECT_EQ(entries.size(), 2u);
+        }
         for (const std::string& entry : entries) {
             if (entry != "shared.xml") {
                 EXPECT_EQ(modeOf(dir.file(entry)), 0600u) << entry;

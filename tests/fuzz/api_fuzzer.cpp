@@ -204,9 +204,9 @@ std::size_t decodeReference(const std::string& text, std::size_t at, std::string
 // the text up to its first NUL, as UTF-8 with U+FFFD for what the code page
 // cannot read, control characters XML cannot carry and U+FFFE/U+FFFF as
 // U+FFFD, line ends normalised in element content, and references that were
-// already well formed read as the characters they name. `decoder` decodes
-// from the document's code page, each text on its own.
-std::string readBack(const std::string& raw, dez::platform::TextDecoder& decoder, bool attribute)
+// already well formed read as the characters they name (unless texts are
+// literal). `decoder` decodes from the document's code page, each text on its own.
+std::string readBack(const std::string& raw, dez::platform::TextDecoder& decoder, bool attribute, bool literal)
 {
     const std::string utf8(decoder.decode(raw));
     std::string cleaned;
@@ -227,7 +227,7 @@ std::string readBack(const std::string& raw, dez::platform::TextDecoder& decoder
     }
     std::string result;
     for (std::size_t i = 0; i < cleaned.size();) {
-        if (cleaned[i] == '&') {
+        if (cleaned[i] == '&' && !literal) {
             if (const std::size_t length = decodeReference(cleaned, i, result)) {
                 i += length;
                 continue;
@@ -323,7 +323,15 @@ private:
         if (op == 14) return setStyleAttribute(in);
         if (op == 15) return attachStyle(in);
         if (op == 16) return setCodePage(in);
-        if (op == 17) return m_document->setZVTShowGrid(in.byte() & 1);
+        if (op == 17) {
+            const std::uint8_t flags = in.byte();
+            m_document->setZVTShowGrid(flags & 1);
+            if (flags & 2) {
+                m_literal = (flags & 4) != 0;
+                m_document->setLiteralText(m_literal);
+            }
+            return;
+        }
         if (op == 18) return saveAndCheck();
         if (op == 19) return saveToDirectory();
 
@@ -535,7 +543,7 @@ private:
                 xmlChar* id = xmlGetNoNsProp(tables[t], reinterpret_cast<const xmlChar*>("id"));
                 const std::string got = id ? reinterpret_cast<const char*>(id) : "";
                 xmlFree(id);
-                const std::string want = readBack(model.name, decoder, true);
+                const std::string want = readBack(model.name, decoder, true, m_literal);
                 if (got != want)
                     failCheck("table " + std::to_string(t) + " name " + quoted(model.name) + " reads back as " + quoted(got)
                               + " instead of " + quoted(want));
@@ -549,7 +557,7 @@ private:
                 failCheck("table " + std::to_string(t) + " writes " + std::to_string(cells.size()) + " cells instead of "
                           + std::to_string(texts.size()));
             for (std::size_t c = 0; c < cells.size(); ++c) {
-                const std::string want = readBack(texts[c], decoder, false);
+                const std::string want = readBack(texts[c], decoder, false, m_literal);
                 if (cells[c] != want)
                     failCheck("table " + std::to_string(t) + " cell " + std::to_string(c) + " text " + quoted(texts[c])
                               + " in code page " + quoted(m_codePage) + " reads back as " + quoted(cells[c])
@@ -564,6 +572,7 @@ private:
     std::vector<std::size_t> m_order;       // indices of the tables in the order they were added
     std::vector<StyleModel> m_styles;
     std::string m_codePage;                 // "" for the default
+    bool m_literal = false;                 // every "&" written as "&amp;"
     int m_saves = 0;
 };
 
