@@ -81,15 +81,27 @@ bool CZVF::SaveAsDEZ(const char* path)
     });
 }
 
+// Two passes: the first counts the bytes, so the string is allocated once at
+// its final size. Growing it by doubling instead would copy the file several
+// times over and, at its peak, hold it about three times.
 bool CZVF::saveToString(std::string& out)
 {
     return guarded(m_strLastError, nullptr, "to memory", [&] {
-        std::string bytes;
-        const SinkFile::Sink sink = [&bytes](const char* data, std::size_t size) {
-            bytes.append(data, size);
+        std::size_t size = 0;
+        const SinkFile::Sink count = [&size](const char*, std::size_t piece) {
+            size += piece;
             return true;
         };
-        SinkFile file(sink);
+        SinkFile counter(count);
+        saveInto(counter);
+
+        std::string bytes;
+        bytes.reserve(size);
+        const SinkFile::Sink append = [&bytes](const char* data, std::size_t piece) {
+            bytes.append(data, piece);
+            return true;
+        };
+        SinkFile file(append);
         saveInto(file);
         out.swap(bytes);
         return true;

@@ -207,8 +207,7 @@ std::size_t decodeReference(const std::string& text, std::size_t at, std::string
 // cannot read, control characters XML cannot carry and U+FFFE/U+FFFF as
 // U+FFFD, line ends normalised in element content, and references that were
 // already well formed read as the characters they name (unless texts are
-// literal). `decoder` decodes from the document's code page, each text on its
-// own.
+// literal). `decoder` decodes from the document's code page, each text on its own.
 std::string readBack(const std::string& raw, dez::platform::TextDecoder& decoder, bool attribute, bool literal)
 {
     const std::string utf8(decoder.decode(raw));
