@@ -481,9 +481,13 @@ private:
         return kind;
     }
 
+    // Past the last warning kept, names are no longer remembered either, so
+    // a file of endless distinct names cannot grow the reader's memory.
+    bool warningsFull() const { return warnings.size() > kMaxWarnings; }
+
     void unknownName(const std::string& what, const std::string& name)
     {
-        if (m_optionsPass) return;
+        if (m_optionsPass || warningsFull()) return;
         if (!m_reportedNames.insert(what + ' ' + name).second) return;
         warn(Warning::Kind::UnknownName, what + " " + name + " is not part of this format: skipped");
     }
@@ -628,7 +632,7 @@ private:
             m_lastKnownStyle = target;
             return;
         }
-        if (m_reportedStyles.insert(target).second)
+        if (!warningsFull() && m_reportedStyles.insert(target).second)
             warn(Warning::Kind::UndefinedStyle, "t:styleID \"" + target + "\" names no style");
     }
 

@@ -67,9 +67,26 @@ std::string describe(const dez::Style& s)
     return out.str();
 }
 
+// Turns literal text on where the library has it (every '&' written as
+// "&amp;", so a text with references reads back as given); false where not.
+template <class Document>
+auto literalText(Document& document, int) -> decltype(document.setLiteralText(true), true)
+{
+    document.setLiteralText(true);
+    return true;
+}
+template <class Document>
+bool literalText(Document&, long)
+{
+    return false;
+}
+
 class Generator {
 public:
     explicit Generator(unsigned seed) : m_random(seed) {}
+
+    // Texts may then hold references, which read back as written.
+    void setLiteral(bool literal) { m_literal = literal; }
 
     int below(int n) { return static_cast<int>(m_random() % static_cast<unsigned>(n)); }
     bool chance(int percent) { return below(100) < percent; }
@@ -80,9 +97,9 @@ public:
     }
     unsigned long colour() { return m_random() & 0xFFFFFF; }
 
-    // Valid UTF-8 without control characters other than TAB, LF and CR, and
-    // without '&' starting a reference (which the writer keeps as given: the
-    // pieces can form none but "&#...;").
+    // Valid UTF-8 without control characters other than TAB, LF and CR, and,
+    // unless texts are literal, without '&' starting a reference (which the
+    // writer keeps as given: the pieces can form none but "&#...;").
     // `expected` gets the text as XML reads it back: a CR becomes LF.
     std::string text(std::string& expected)
     {
@@ -91,9 +108,11 @@ public:
                                               "\xF0\x9F\x98\x80", "x", "&&", "<t:Cell>", "-->"};
         std::string text;
         const int pieces = chance(20) ? 0 : below(12);
+        static const char* const kReferences[] = {"&amp;", "&#65;", "&lt;", "&#x1F600;", "&#0;", "&nbsp;"};
         for (int i = 0; i < pieces; ++i) {
             const char* piece = kPieces[below(25)];
-            if (piece[0] == '#' && !text.empty() && text.back() == '&') continue;  // no "&#" reference
+            if (m_literal && chance(15)) piece = kReferences[below(6)];
+            if (!m_literal && piece[0] == '#' && !text.empty() && text.back() == '&') continue;  // no "&#" reference
             text += piece;
         }
         expected.clear();
@@ -149,6 +168,7 @@ public:
 
 private:
     std::mt19937 m_random;
+    bool m_literal = false;
 };
 
 // Colours are generated as decimal BGR values in the optional strings; here
@@ -242,6 +262,7 @@ void checkDocument(unsigned seed)
     CZVF document;
     const bool grid = random.chance(70);
     document.setZVTShowGrid(grid);
+    random.setLiteral(random.chance(30) && literalText(document, 0));
     std::vector<ExpectedStyle> palette;
     const int styleCount = random.below(6);
     for (int i = 0; i < styleCount; ++i) palette.push_back(random.style());
@@ -253,7 +274,7 @@ void checkDocument(unsigned seed)
         ExpectedTable e;
         e.rows = random.below(7);
         e.cols = random.below(5);
-        e.headRows = random.chance(20) ? random.below(e.rows + 3) - 1 : random.below(e.rows + 1);
+        e.headRows = random.chance(20) ? random.below(e.rows + 3) : random.below(e.rows + 1);  // may exceed the rows
         auto* table = new CZVTable(e.rows, e.cols);
         std::string plain;
         if (random.chance(70)) {
@@ -364,13 +385,13 @@ void checkDocument(unsigned seed)
             expectStyle(table.columns[static_cast<std::size_t>(c)].styleId,
                         e.columnStyles.count(c) ? e.columnStyles.at(c) : -1, "column style");
         }
-        const int headCount = std::max(e.headRows, 0);
+        const int headCount = e.headRows;
         const int bodyCount = std::max(e.rows - e.headRows, 0);
         ASSERT_EQ(table.headRows.size(), static_cast<std::size_t>(headCount));
         ASSERT_EQ(table.bodyRows.size(), static_cast<std::size_t>(bodyCount));
         for (int i = 0; i < headCount + bodyCount; ++i) {
             const bool head = i < headCount;
-            const int r = head ? i : e.headRows < 0 ? e.headRows + (i - headCount) : i;
+            const int r = i;
             const dez::Row& row = head ? table.headRows[static_cast<std::size_t>(i)]
                                        : table.bodyRows[static_cast<std::size_t>(i - headCount)];
             const bool record = e.rowRecords.count(r) > 0;

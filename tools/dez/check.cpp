@@ -10,9 +10,11 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
 #include <memory>
 #include <set>
 #include <string>
@@ -120,7 +122,8 @@ private:
     }
     int column() const { return 1; }
     std::string attribute(const char* name, const char* uri);
-    void startElement();
+    // Checks an element's start; true when the format does not know it.
+    bool startElement();
     void endElement(const std::string& name);
     void checkStyleReference();
     void finishStyles();
@@ -131,7 +134,7 @@ private:
     xmlRelaxNGPtr m_schema;
     xmlTextReaderPtr m_reader = nullptr;
     bool m_failed = false;
-    bool m_schemaErrorSeen = false;
+    bool m_structuralErrorSeen = false;
 
     std::vector<std::string> m_path;  // open elements
     std::set<long long> m_styleNumbers;
@@ -161,13 +164,14 @@ void FileCheck::xmlError(xmlErrorPtr error)
     std::string message = error->message ? error->message : "error";
     while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
     const bool validity = error->domain == XML_FROM_RELAXNGV;
-    // A schema error repeats as "failed to validate content" in every
-    // enclosing element; the first report says what is wrong.
-    if (validity && m_schemaErrorSeen &&
-        (message.find("failed to validate content") != std::string::npos ||
-         message.find("has extra content") != std::string::npos))
-        return;
-    if (validity) m_schemaErrorSeen = true;
+    // After an element out of place the schema's stream is out of step:
+    // what follows is reported as out of place too. The first such error
+    // says what is wrong; errors in attribute values are still each reported.
+    const bool structural = validity && (message.find("Did not expect") != std::string::npos ||
+                                         message.find("Expecting") != std::string::npos ||
+                                         message.find("content") != std::string::npos);
+    if (structural && m_structuralErrorSeen) return;
+    if (structural) m_structuralErrorSeen = true;
     int line = error->line;
     if (line == 0 && error->node != nullptr) line = xmlGetLineNo(static_cast<xmlNodePtr>(error->node));
     if (line <= 0) line = this->line();
@@ -204,15 +208,14 @@ void FileCheck::finishStyles()
     }
 }
 
-void FileCheck::startElement()
+bool FileCheck::startElement()
 {
     const std::string name = formatName(xmlTextReaderConstLocalName(m_reader), xmlTextReaderConstNamespaceUri(m_reader));
     const auto& known = knownNames();
     const auto entry = known.find(name);
     if (entry == known.end()) {
         warning("unknown element " + name);
-        if (!xmlTextReaderIsEmptyElement(m_reader)) m_path.push_back("?" + name);
-        return;
+        return true;
     }
     // Unknown attributes.
     if (xmlTextReaderMoveToFirstAttribute(m_reader) == 1) {
@@ -257,20 +260,25 @@ void FileCheck::startElement()
         checkStyleReference();
         ++m_rowCells;
     } else if (name == "t:Block") {
-        MergeBlock block;
+        // Blocks whose numbers do not parse are the schema's to report.
         long long v[4] = {};
         const char* names[4] = {"top", "left", "right", "bottom"};
+        bool numbers = true;
         for (int i = 0; i < 4; ++i)
-            if (!parseInt(attribute(names[i], kTable), v[i]) || v[i] < INT32_MIN || v[i] > INT32_MAX) return;
-        block.top = static_cast<int>(v[0]);
-        block.left = static_cast<int>(v[1]);
-        block.right = static_cast<int>(v[2]);
-        block.bottom = static_cast<int>(v[3]);
-        block.line = line();
-        block.column = column();
-        (m_inHeadBlocks ? m_headBlocks : m_bodyBlocks).push_back(block);
+            numbers = numbers && parseInt(attribute(names[i], kTable), v[i]) && v[i] >= INT32_MIN && v[i] <= INT32_MAX;
+        if (numbers) {
+            MergeBlock block;
+            block.top = static_cast<int>(v[0]);
+            block.left = static_cast<int>(v[1]);
+            block.right = static_cast<int>(v[2]);
+            block.bottom = static_cast<int>(v[3]);
+            block.line = line();
+            block.column = column();
+            (m_inHeadBlocks ? m_headBlocks : m_bodyBlocks).push_back(block);
+        }
     }
     if (!xmlTextReaderIsEmptyElement(m_reader)) m_path.push_back(name);
+    return false;
 }
 
 void FileCheck::endElement(const std::string& name)
@@ -309,33 +317,63 @@ bool FileCheck::run()
         return false;
     }
     std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> owner(m_reader, xmlFreeTextReader);
-    xmlTextReaderSetStructuredErrorHandler(m_reader, nullptr, nullptr);
-    if (xmlTextReaderRelaxNGSetSchema(m_reader, m_schema) != 0) throw Failure("cannot use the built-in schema");
     xmlTextReaderSetStructuredErrorHandler(
         m_reader, [](void* self, xmlErrorPtr error) { onXmlError(self, error); }, this);
+    // The schema is fed the document node by node, as the text reader would
+    // feed it, except for elements the format does not know: they are
+    // reported as warnings and left out, so that additions of a later version
+    // do not fail the check.
+    std::unique_ptr<xmlRelaxNGValidCtxt, void (*)(xmlRelaxNGValidCtxtPtr)> validation(
+        xmlRelaxNGNewValidCtxt(m_schema), xmlRelaxNGFreeValidCtxt);
+    if (!validation) throw std::bad_alloc();
+    xmlRelaxNGSetValidStructuredErrors(
+        validation.get(), [](void* self, xmlErrorPtr error) { onXmlError(self, error); }, this);
     int status;
-    int skipDepth = -1;  // inside an unknown element, reported once: its content is its own
+    int skipDepth = -1;         // inside an unknown element, reported once: its content is its own
+    xmlNodePtr whole = nullptr;  // an element the schema validated whole, until its end
     while ((status = xmlTextReaderRead(m_reader)) == 1) {
         const int type = xmlTextReaderNodeType(m_reader);
         if (skipDepth >= 0) {
             if (type == XML_READER_TYPE_END_ELEMENT && xmlTextReaderDepth(m_reader) == skipDepth) skipDepth = -1;
             continue;
         }
+        xmlNodePtr node = xmlTextReaderCurrentNode(m_reader);
+        xmlDocPtr doc = xmlTextReaderCurrentDoc(m_reader);
         if (type == XML_READER_TYPE_ELEMENT) {
-            const std::size_t depth = m_path.size();
-            startElement();
-            if (m_path.size() > depth && m_path.back()[0] == '?') {
-                m_path.pop_back();
-                skipDepth = xmlTextReaderDepth(m_reader);
+            const bool empty = xmlTextReaderIsEmptyElement(m_reader) == 1;
+            if (startElement()) {
+                if (!empty) skipDepth = xmlTextReaderDepth(m_reader);
+                continue;
             }
-        } else if (type == XML_READER_TYPE_END_ELEMENT && !m_path.empty()) {
-            const std::string name = m_path.back();
-            m_path.pop_back();
-            endElement(name);
+            if (whole == nullptr) {
+                if (xmlRelaxNGValidatePushElement(validation.get(), doc, node) == 0) {
+                    // Content the schema cannot check in a stream: the element is read whole.
+                    xmlNodePtr expanded = xmlTextReaderExpand(m_reader);
+                    if (expanded != nullptr) {
+                        xmlRelaxNGValidateFullElement(validation.get(), doc, expanded);
+                        whole = expanded;
+                    }
+                } else if (empty) {
+                    xmlRelaxNGValidatePopElement(validation.get(), doc, node);
+                }
+            }
+            if (empty && whole == node) whole = nullptr;
+        } else if (type == XML_READER_TYPE_END_ELEMENT) {
+            if (whole == node)
+                whole = nullptr;
+            else if (whole == nullptr)
+                xmlRelaxNGValidatePopElement(validation.get(), doc, node);
+            if (!m_path.empty()) {
+                const std::string name = m_path.back();
+                m_path.pop_back();
+                endElement(name);
+            }
+        } else if ((type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA) && whole == nullptr) {
+            const xmlChar* value = xmlTextReaderConstValue(m_reader);
+            if (value != nullptr)
+                xmlRelaxNGValidatePushCData(validation.get(), value, static_cast<int>(xmlStrlen(value)));
         }
     }
-    if (status == 0 && xmlTextReaderIsValid(m_reader) != 1 && !m_failed)
-        report(true, line(), column(), "schema: the document does not match the schema");
     if (status < 0) m_failed = true;
     return !m_failed;
 }

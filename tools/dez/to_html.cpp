@@ -83,6 +83,8 @@ public:
     }
 
     int endRow() const { return m_received; }
+    // Rows with more cells than the table has columns (the extra cells are not shown).
+    long long longRows() const { return m_longRows; }
 
 private:
     struct Mark {
@@ -136,6 +138,7 @@ private:
             }
         }
 
+        if (row.cells.size() > m_marks.size()) ++m_longRows;
         m_line.assign("<tr>");
         const std::string& tableStyle = m_table.styleId;
         // The classes of cells without a style of their own, kept while rows share a style.
@@ -190,6 +193,7 @@ private:
     std::vector<int> m_plainClasses = std::vector<int>(m_table.columns.size());
     std::string m_plainRowStyle;
     bool m_plainKnown = false;
+    long long m_longRows = 0;
 };
 
 std::string displayName(const std::string& file)
@@ -259,6 +263,9 @@ void run(const HtmlOptions& options)
             }
             rows->finish();
             body << "</tbody>\n</table>\n</section>\n";
+            if (const long long extra = head->longRows() + rows->longRows())
+                warn(table.name + ": " + std::to_string(extra) + " rows have more cells than the table's " +
+                     std::to_string(table.columns.size()) + " columns; the extra cells are not shown");
         }
     } catch (const ReadError& error) {
         throw Failure(error.what());
