@@ -58,7 +58,8 @@ public:
     }
     void rewind() override
     {
-        if (::lseek(m_fd, 0, SEEK_SET) != 0) fail(m_name, std::string("cannot rewind: ") + std::strerror(errno));
+        if (::lseek(m_fd, 0, SEEK_SET) != 0)
+            fail(m_name, std::string("cannot rewind: ") + std::strerror(errno));
     }
 
 private:
@@ -134,16 +135,23 @@ std::string literal(std::string_view text, bool attribute)
     out.reserve(text.size() + 16);
     for (const char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
         case '"':
             if (attribute)
                 out += "&quot;";
             else
                 out += c;
             break;
-        default: out += c;
+        default:
+            out += c;
         }
     }
     return out;
@@ -153,7 +161,8 @@ std::string literal(std::string_view text, bool attribute)
 std::size_t contentEnd(const std::string& line)
 {
     std::size_t end = line.size();
-    while (end > 0 && (line[end - 1] == '\n' || line[end - 1] == '\r' || line[end - 1] == ' ' || line[end - 1] == '\t'))
+    while (end > 0 &&
+           (line[end - 1] == '\n' || line[end - 1] == '\r' || line[end - 1] == ' ' || line[end - 1] == '\t'))
         --end;
     return end;
 }
@@ -168,7 +177,7 @@ bool replaceIfNeeded(std::string& line, std::size_t begin, std::size_t end, bool
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool recoverLine(std::string& line, int& column)
 {
@@ -188,7 +197,8 @@ bool recoverLine(std::string& line, int& column)
         const std::size_t textEnd = end - close.size();
         if (tagEnd == std::string::npos || tagEnd + 1 > textEnd) return false;
         // Two elements on one line are markup, not a text to recover.
-        if (std::string_view(line.data() + tagEnd + 1, textEnd - tagEnd - 1).find(close) != std::string_view::npos)
+        if (std::string_view(line.data() + tagEnd + 1, textEnd - tagEnd - 1).find(close) !=
+            std::string_view::npos)
             return false;
         return replaceIfNeeded(line, tagEnd + 1, textEnd, false, column);
     }
@@ -247,7 +257,7 @@ std::unique_ptr<Source> spool(int input, const std::string& name)
     return copy;
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Source> fileSource(const std::string& path, const std::string& name)
 {
@@ -293,7 +303,7 @@ std::unique_ptr<Source> convertedSource(Source& input, const ReadOptions& option
     auto output = std::make_unique<FileSource>(fd, name);
     std::unique_ptr<char[]> in(new char[kChunk]);
     std::unique_ptr<char[]> converted(new char[kChunk * 4]);
-    std::size_t pending = 0;  // bytes of an incomplete character kept at the front of `in`
+    std::size_t pending = 0; // bytes of an incomplete character kept at the front of `in`
     std::string line;
     int lineNumber = 1;
     std::string out;
@@ -344,10 +354,9 @@ std::unique_ptr<Source> convertedSource(Source& input, const ReadOptions& option
                 takeText(converted.get(), static_cast<std::size_t>(to - converted.get()));
                 if (rc != static_cast<std::size_t>(-1)) continue;
                 if (errno == E2BIG) continue;
-                if (errno == EINVAL && count > 0) break;  // completed by the next read
+                if (errno == EINVAL && count > 0) break; // completed by the next read
                 const int column = static_cast<int>(line.size()) + 1;
-                throw ReadError(name, lineNumber, column,
-                                "bytes that are not " + options.codePage + " text");
+                throw ReadError(name, lineNumber, column, "bytes that are not " + options.codePage + " text");
             }
             std::memmove(in.get(), from, left);
             pending = left;
@@ -360,4 +369,4 @@ std::unique_ptr<Source> convertedSource(Source& input, const ReadOptions& option
     return output;
 }
 
-}  // namespace dez::read_detail
+} // namespace dez::read_detail
