@@ -338,7 +338,8 @@ bool FileCheck::run()
             continue;
         }
         xmlNodePtr node = xmlTextReaderCurrentNode(m_reader);
-        xmlDocPtr doc = xmlTextReaderCurrentDoc(m_reader);
+        // Not xmlTextReaderCurrentDoc(), which would hand the document over to us.
+        xmlDocPtr doc = node ? node->doc : nullptr;
         if (type == XML_READER_TYPE_ELEMENT) {
             const bool empty = xmlTextReaderIsEmptyElement(m_reader) == 1;
             if (startElement()) {
