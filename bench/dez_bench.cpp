@@ -70,7 +70,11 @@ struct SaveTimes {
 
 // Where a save goes: the file (SaveAsDEZ), a sink that drops the bytes
 // (saveTo), or a string (saveToString).
-enum class Target { File, Discard, String };
+enum class Target {
+    File,
+    Discard,
+    String
+};
 Target g_target = Target::File;
 long long g_savedBytes = -1;  // for the targets without a file
 
@@ -241,9 +245,12 @@ int main(int argc, char** argv)
     if (argc == 4 && std::strcmp(argv[1], "--styles") == 0 && parseCount(argv[2], first))
         return benchStyles(first, argv[3]);
     if (argc == 6 && std::strcmp(argv[4], "--to") == 0) {
-        if (std::strcmp(argv[5], "discard") == 0) g_target = Target::Discard;
-        else if (std::strcmp(argv[5], "string") == 0) g_target = Target::String;
-        else argc = 0;
+        if (std::strcmp(argv[5], "discard") == 0)
+            g_target = Target::Discard;
+        else if (std::strcmp(argv[5], "string") == 0)
+            g_target = Target::String;
+        else
+            argc = 0;
     }
     if ((argc == 4 || argc == 6) && parseCount(argv[1], first) && parseCount(argv[2], cols))
         return benchTable(first, cols, argv[3]);

@@ -18,7 +18,7 @@ namespace {
 
 long peakResidentKilobytes()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
@@ -53,8 +53,7 @@ int stream(const char* path)
         while (reader.nextRow(row, section)) {
             ++rows;
             std::size_t rowBytes = 0;
-            for (const dez::Cell& cell : row.cells)
-                rowBytes += cell.text.size();
+            for (const dez::Cell& cell : row.cells) rowBytes += cell.text.size();
             cells += static_cast<long long>(row.cells.size());
             textBytes += static_cast<long long>(rowBytes);
             if (rowBytes > largestRow) largestRow = rowBytes;
@@ -82,23 +81,21 @@ int model(const char* path)
     const long after = residentKilobytes();
     long long cells = 0;
     for (const dez::Table& table : document.tables) {
-        for (const dez::Row& row : table.headRows)
-            cells += static_cast<long long>(row.cells.size());
-        for (const dez::Row& row : table.bodyRows)
-            cells += static_cast<long long>(row.cells.size());
+        for (const dez::Row& row : table.headRows) cells += static_cast<long long>(row.cells.size());
+        for (const dez::Row& row : table.bodyRows) cells += static_cast<long long>(row.cells.size());
     }
     std::printf("cells        %lld\n", cells);
     std::printf("read         %.3f s\n", seconds);
     std::printf("model        %ld KiB\n", after - before);
     if (cells > 0)
         std::printf("per cell     %.1f bytes resident for the model (Cell %zu bytes, Row %zu)\n",
-                    static_cast<double>(after - before) * 1024.0 / static_cast<double>(cells),
-                    sizeof(dez::Cell), sizeof(dez::Row));
+                    static_cast<double>(after - before) * 1024.0 / static_cast<double>(cells), sizeof(dez::Cell),
+                    sizeof(dez::Row));
     std::printf("peak RSS     %ld KiB\n", peakResidentKilobytes());
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

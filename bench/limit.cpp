@@ -61,7 +61,8 @@ constexpr char kHeadEnd[] =
     "                    </t:Row>\r\n"
     "                </t:Head>\r\n";
 constexpr char kBodyStart[] = "                <t:Body>\r\n";
-constexpr char kRowStart[] = "                    <t:Row t:mergeable=\"true\" t:resizeable=\"true\" t:height=\"-1\" >\r\n";
+constexpr char kRowStart[] =
+    "                    <t:Row t:mergeable=\"true\" t:resizeable=\"true\" t:height=\"-1\" >\r\n";
 constexpr char kRowEnd[] = "                    </t:Row>\r\n";
 constexpr char kHeadCellStart[] = "                        <t:Cell >r";
 constexpr char kCellStart[] = "                        <t:Cell>r";

@@ -64,8 +64,8 @@ int main(int argc, char** argv)
     for (long long row = 0; row < rows; ++row) {
         for (long long col = 0; col < cols; ++col) {
             bench::cellText(text, row, col);
-            const lxw_error error = worksheet_write_string(sheet, static_cast<lxw_row_t>(row),
-                                                           static_cast<lxw_col_t>(col), text, nullptr);
+            const lxw_error error =
+                worksheet_write_string(sheet, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(col), text, nullptr);
             if (error != LXW_NO_ERROR) {
                 std::fprintf(stderr, "lxw-bench: %s\n", lxw_strerror(error));
                 return 1;

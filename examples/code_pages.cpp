@@ -14,10 +14,12 @@ int main(int argc, char** argv)
         return 1;
     }
     auto* table = new CZVTable(2, 2);
-    table->setCellText(0, 0, "Stra\xDF" "e");      // ß in CP1252
-    table->setCellText(0, 1, "\x80 12,50");        // the euro sign
-    table->setCellText(1, 0, "Caf\xE9 & Bar");     // é, and an ampersand escaped on save
-    table->setCellText(1, 1, "undefined \x81");    // not a CP1252 character
+    table->setCellText(0, 0,
+                       "Stra\xDF"
+                       "e");                     // ß in CP1252
+    table->setCellText(0, 1, "\x80 12,50");      // the euro sign
+    table->setCellText(1, 0, "Caf\xE9 & Bar");   // é, and an ampersand escaped on save
+    table->setCellText(1, 1, "undefined \x81");  // not a CP1252 character
     document.addTable(table);
 
     if (!document.SaveAsDEZ(path)) {

@@ -23,8 +23,7 @@ TEST(Document, FrameIsNamespaceWellFormed)
     CZVF document;
     const auto xml = dez::test::parseXml(saveToString(document));
     ASSERT_TRUE(xml);
-    EXPECT_EQ(dez::test::elementTexts(xml.get(), dez::test::kCommonNs, "Created"),
-              std::vector<std::string>{""});
+    EXPECT_EQ(dez::test::elementTexts(xml.get(), dez::test::kCommonNs, "Created"), std::vector<std::string> {""});
     EXPECT_EQ(dez::test::elementTexts(xml.get(), dez::test::kCommonNs, "LastModified").size(), 1u);
 }
 
@@ -45,8 +44,8 @@ TEST(Document, TakesEachTableOnce)
     CZVF other;
     auto* table = new CZVTable(1, 1);
     document.addTable(table);
-    document.addTable(table);    // already in this document
-    other.addTable(table);       // belongs to another document
+    document.addTable(table);  // already in this document
+    other.addTable(table);     // belongs to another document
     document.addTable(nullptr);
     const std::string xml = saveToString(document);
     EXPECT_EQ(dez::test::maskLastModified(saveToString(other)),

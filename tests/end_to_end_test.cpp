@@ -45,7 +45,9 @@ TEST(EndToEnd, EverythingReadsBack)
     const std::vector<std::vector<std::string>> cells = {
         {"Name", "Price \x80", "Note"},
         {"Caf\xE9", "3.50", "a < b & c"},
-        {"]]>", "\"quoted\"", "tab\tand\x01" "control"},
+        {"]]>", "\"quoted\"",
+         "tab\tand\x01"
+         "control"},
     };
     auto* table = new CZVTable(3, 3);
     table->setName("Prices & <Totals>");
@@ -74,9 +76,16 @@ TEST(EndToEnd, EverythingReadsBack)
     ASSERT_TRUE(doc) << xml;
 
     const std::vector<std::string> expectedCells = {
-        "Name", "Price \xE2\x82\xAC", "Note",
-        "Caf\xC3\xA9", "3.50", "a < b & c",
-        "]]>", "\"quoted\"", "tab\tand\xEF\xBF\xBD" "control",
+        "Name",
+        "Price \xE2\x82\xAC",
+        "Note",
+        "Caf\xC3\xA9",
+        "3.50",
+        "a < b & c",
+        "]]>",
+        "\"quoted\"",
+        "tab\tand\xEF\xBF\xBD"
+        "control",
         "second table",
     };
     EXPECT_EQ(elementTexts(doc.get(), kTableNs, "Cell"), expectedCells);
@@ -84,14 +93,11 @@ TEST(EndToEnd, EverythingReadsBack)
     ASSERT_EQ(tableIds.size(), 2u);
     EXPECT_EQ(tableIds[0], "Prices & <Totals>");
     EXPECT_EQ(tableIds[1].substr(0, 2), "ID");
-    EXPECT_EQ(attributeValues(doc.get(), kCommonNs, "Font", nullptr, "fontName").at(1),
-              "Caf\xC3\xA9 \"Sans\" <b>");
-    EXPECT_EQ(elementTexts(doc.get(), kCommonNs, "NumberFormat"),
-              std::vector<std::string>{"0.00 \xC2\xA4 & more"});
+    EXPECT_EQ(attributeValues(doc.get(), kCommonNs, "Font", nullptr, "fontName").at(1), "Caf\xC3\xA9 \"Sans\" <b>");
+    EXPECT_EQ(elementTexts(doc.get(), kCommonNs, "NumberFormat"), std::vector<std::string> {"0.00 \xC2\xA4 & more"});
     EXPECT_EQ(attributeValues(doc.get(), kTableNs, "GridLine", kTableNs, "bodyVertical"),
-              (std::vector<std::string>{"false", "false"}));
-    EXPECT_EQ(attributeValues(doc.get(), kTableNs, "Block", kTableNs, "right"),
-              (std::vector<std::string>{"2", "0"}));
+              (std::vector<std::string> {"false", "false"}));
+    EXPECT_EQ(attributeValues(doc.get(), kTableNs, "Block", kTableNs, "right"), (std::vector<std::string> {"2", "0"}));
     EXPECT_EQ(attributeValues(doc.get(), kCommonNs, "Style", nullptr, "id").size(), 2u);
 }
 

@@ -89,12 +89,19 @@ TEST(Escape, FindsSpecialBytesAtEveryOffsetOfLongTexts)
 TEST(Escape, ParserReadsTextsBack)
 {
     const std::vector<std::string> texts = {
-        "a<b>c", "AT&T", "say \"hi\" & 'bye'", "tab\there\nline\r\nend", "]]>", "x & y < z > w",
-        "<t:Cell>injected</t:Cell>", "&amp", "caf\xC3\xA9 \xE2\x82\xAC",
+        "a<b>c",
+        "AT&T",
+        "say \"hi\" & 'bye'",
+        "tab\there\nline\r\nend",
+        "]]>",
+        "x & y < z > w",
+        "<t:Cell>injected</t:Cell>",
+        "&amp",
+        "caf\xC3\xA9 \xE2\x82\xAC",
     };
     for (const std::string& text : texts) {
-        const std::string xml = "<r a=\"" + escaped(text, XmlContext::Attribute) + "\">"
-                                + escaped(text, XmlContext::Content) + "</r>";
+        const std::string xml =
+            "<r a=\"" + escaped(text, XmlContext::Attribute) + "\">" + escaped(text, XmlContext::Content) + "</r>";
         const auto doc = dez::test::parseXml(xml);
         ASSERT_TRUE(doc) << xml;
         EXPECT_EQ(dez::test::elementTexts(doc.get(), nullptr, "r").at(0),
@@ -132,11 +139,12 @@ TEST(Escape, LiteralTextsReadBackAsPassed)
         using dez::test::kCommonNs;
         using dez::test::kTableNs;
         EXPECT_EQ(dez::test::attributeValues(doc.get(), nullptr, "Table", nullptr, "id"),
-                  std::vector<std::string>{expected});
-        EXPECT_EQ(dez::test::elementTexts(doc.get(), kTableNs, "Cell"), (std::vector<std::string>{expected, expected}));
+                  std::vector<std::string> {expected});
+        EXPECT_EQ(dez::test::elementTexts(doc.get(), kTableNs, "Cell"),
+                  (std::vector<std::string> {expected, expected}));
         EXPECT_EQ(dez::test::attributeValues(doc.get(), kCommonNs, "Font", nullptr, "fontName"),
-                  std::vector<std::string>{expected});
-        EXPECT_EQ(dez::test::elementTexts(doc.get(), kCommonNs, "NumberFormat"), std::vector<std::string>{expected});
+                  std::vector<std::string> {expected});
+        EXPECT_EQ(dez::test::elementTexts(doc.get(), kCommonNs, "NumberFormat"), std::vector<std::string> {expected});
     }
 }
 

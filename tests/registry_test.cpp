@@ -27,20 +27,20 @@ std::vector<std::string> styleIds(const std::string& xml)
 {
     const auto doc = parseXml(xml);
     EXPECT_TRUE(doc);
-    return doc ? attributeValues(doc.get(), kCommonNs, "Style", nullptr, "id") : std::vector<std::string>{};
+    return doc ? attributeValues(doc.get(), kCommonNs, "Style", nullptr, "id") : std::vector<std::string> {};
 }
 
 // The font sizes in the order the Styles section lists them.
 std::vector<std::string> fontSizes(const std::string& xml)
 {
     const auto doc = parseXml(xml);
-    return doc ? attributeValues(doc.get(), kCommonNs, "Font", nullptr, "size") : std::vector<std::string>{};
+    return doc ? attributeValues(doc.get(), kCommonNs, "Font", nullptr, "size") : std::vector<std::string> {};
 }
 
 std::vector<std::string> columnStyles(const std::string& xml)
 {
     const auto doc = parseXml(xml);
-    return doc ? attributeValues(doc.get(), kTableNs, "Column", kTableNs, "styleID") : std::vector<std::string>{};
+    return doc ? attributeValues(doc.get(), kTableNs, "Column", kTableNs, "styleID") : std::vector<std::string> {};
 }
 
 struct Fixture {
@@ -58,9 +58,9 @@ TEST(Registry, IdentifiersFollowTheBucketOrder)
     EXPECT_TRUE(f.table->SetColumnSa(1, fontSize(34)));   // 2 ^ 34 = 32
     EXPECT_TRUE(f.table->SetColumnSa(2, fontSize(306)));  // 2 ^ 306 = 304
     const std::string xml = saveToString(f.document);
-    EXPECT_EQ(styleIds(xml), (std::vector<std::string>{"s0", "s1", "s2"}));
-    EXPECT_EQ(fontSizes(xml), (std::vector<std::string>{"306", "34", "82"}));
-    EXPECT_EQ(columnStyles(xml), (std::vector<std::string>{"s2", "s1", "s0"}));
+    EXPECT_EQ(styleIds(xml), (std::vector<std::string> {"s0", "s1", "s2"}));
+    EXPECT_EQ(fontSizes(xml), (std::vector<std::string> {"306", "34", "82"}));
+    EXPECT_EQ(columnStyles(xml), (std::vector<std::string> {"s2", "s1", "s0"}));
     EXPECT_EQ(saveToString(f.document), xml);  // a second save numbers alike
 }
 
@@ -71,11 +71,11 @@ TEST(Registry, EqualSetsAreOneStyle)
     CZVF_StyleAttributes* second = fontSize(10);
     EXPECT_TRUE(f.table->SetColumnSa(0, first));
     EXPECT_FALSE(f.table->SetColumnSa(1, second));
-    delete second;  // refused: still ours
+    delete second;                                // refused: still ours
     EXPECT_TRUE(f.table->SetColumnSa(2, first));  // the registered object itself
     const std::string xml = saveToString(f.document);
-    EXPECT_EQ(styleIds(xml), std::vector<std::string>{"s0"});
-    EXPECT_EQ(columnStyles(xml), (std::vector<std::string>{"s0", "s0", "s0"}));
+    EXPECT_EQ(styleIds(xml), std::vector<std::string> {"s0"});
+    EXPECT_EQ(columnStyles(xml), (std::vector<std::string> {"s0", "s0", "s0"}));
 }
 
 // The host deletes a set exactly when an attach returns false; a set the
@@ -95,8 +95,8 @@ TEST(Registry, FollowingTheOwnershipRuleNeverFreesAHeldSet)
     EXPECT_TRUE(attach(f.table->setSa(style)));
     EXPECT_TRUE(attach(f.table->set_HeadSa(style)));
     const std::string xml = saveToString(f.document);  // AddressSanitizer checks the walk
-    EXPECT_EQ(styleIds(xml), std::vector<std::string>{"s0"});
-    EXPECT_EQ(columnStyles(xml), (std::vector<std::string>{"s0", "s0", ""}));
+    EXPECT_EQ(styleIds(xml), std::vector<std::string> {"s0"});
+    EXPECT_EQ(columnStyles(xml), (std::vector<std::string> {"s0", "s0", ""}));
 }
 
 // One set attached to tables of two documents: each document frees only its
@@ -112,10 +112,10 @@ TEST(Registry, SetAttachedInTwoDocumentsBelongsToTheFirst)
         EXPECT_TRUE(second->table->SetColumnSa(0, style));  // a copy of its own
         EXPECT_TRUE(second->table->SetColumnSa(1, style));  // the same copy again
         style->SetFont_Size(12);
-        EXPECT_EQ(fontSizes(saveToString(first->document)), std::vector<std::string>{"12"});
+        EXPECT_EQ(fontSizes(saveToString(first->document)), std::vector<std::string> {"12"});
         const std::string xml = saveToString(second->document);
-        EXPECT_EQ(fontSizes(xml), std::vector<std::string>{"10"});
-        EXPECT_EQ(columnStyles(xml), (std::vector<std::string>{"s0", "s0", ""}));
+        EXPECT_EQ(fontSizes(xml), std::vector<std::string> {"10"});
+        EXPECT_EQ(columnStyles(xml), (std::vector<std::string> {"s0", "s0", ""}));
         if (firstGoesFirst) first.reset();
         second.reset();
         first.reset();
@@ -133,10 +133,10 @@ TEST(Registry, CollidingHashesKeepTheirOwnStyles)
     EXPECT_TRUE(f.table->SetColumnSa(0, size));
     EXPECT_TRUE(f.table->SetColumnSa(1, color));
     const std::string xml = saveToString(f.document);
-    EXPECT_EQ(styleIds(xml), (std::vector<std::string>{"s0", "s1"}));
+    EXPECT_EQ(styleIds(xml), (std::vector<std::string> {"s0", "s1"}));
     // Same bucket: the set registered later comes first.
     EXPECT_NE(xml.find("<c:Style id=\"s0\">\r\n            <c:Font color=\"#0c0000\" />"), std::string::npos) << xml;
-    EXPECT_EQ(columnStyles(xml), (std::vector<std::string>{"s1", "s0", ""}));
+    EXPECT_EQ(columnStyles(xml), (std::vector<std::string> {"s1", "s0", ""}));
 }
 
 // A set changed after registration is written as it is now, and one object
@@ -154,7 +154,7 @@ TEST(Registry, ChangedSetIsWrittenOnceWithItsCurrentAttributes)
     CZVF_StyleAttributes* equalToOld = fontSize(10);
     EXPECT_TRUE(f.table->SetCellSa(3, 0, equalToOld));  // the old content is a style of its own
     const std::string xml = saveToString(f.document);
-    EXPECT_EQ(styleIds(xml), (std::vector<std::string>{"s0", "s1"}));
+    EXPECT_EQ(styleIds(xml), (std::vector<std::string> {"s0", "s1"}));
     EXPECT_EQ(fontSizes(xml).size(), 2u);
     const auto columns = columnStyles(xml);
     EXPECT_EQ(columns[0], columns[1]);
@@ -203,7 +203,7 @@ TEST(Registry, EachStyleLandsOnItsOwnTarget)
     EXPECT_TRUE(table->setSa(fontSize(1)));
     EXPECT_TRUE(table->set_HeadSa(fontSize(2)));
     EXPECT_TRUE(table->SetColumnSa(1, fontSize(3)));
-    EXPECT_TRUE(table->SetRowSa(0, fontSize(4)));   // a head row: not written
+    EXPECT_TRUE(table->SetRowSa(0, fontSize(4)));  // a head row: not written
     EXPECT_TRUE(table->SetRowSa(2, fontSize(5)));
     EXPECT_TRUE(table->SetCellSa(0, 1, fontSize(6)));  // a head cell: not written
     EXPECT_TRUE(table->SetCellSa(1, 0, fontSize(7)));
@@ -226,10 +226,10 @@ TEST(Registry, EachStyleLandsOnItsOwnTarget)
             result.push_back(id.empty() ? "-" : sizeOf(id));
         return result;
     };
-    EXPECT_EQ(sizesOf("Table"), std::vector<std::string>{"1"});
-    EXPECT_EQ(sizesOf("Column"), (std::vector<std::string>{"-", "3"}));
-    EXPECT_EQ(sizesOf("Row"), (std::vector<std::string>{"2", "-", "5"}));  // head row takes the head style
-    EXPECT_EQ(sizesOf("Cell"), (std::vector<std::string>{"-", "-", "7", "-", "-", "-"}));
+    EXPECT_EQ(sizesOf("Table"), std::vector<std::string> {"1"});
+    EXPECT_EQ(sizesOf("Column"), (std::vector<std::string> {"-", "3"}));
+    EXPECT_EQ(sizesOf("Row"), (std::vector<std::string> {"2", "-", "5"}));  // head row takes the head style
+    EXPECT_EQ(sizesOf("Cell"), (std::vector<std::string> {"-", "-", "7", "-", "-", "-"}));
 }
 
 // A heat map (a background colour and the complementary font colour) puts

@@ -104,7 +104,7 @@ TEST(SafeSave, ReadOnlyTargetIsRefusedEvenForRoot)
     EXPECT_FALSE(document.SaveAsDEZ(path.c_str()));
     EXPECT_NE(std::string(document.getLastError()).find(path), std::string::npos);
     EXPECT_EQ(readFile(path), kOldContent);
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.xml"});
+    EXPECT_EQ(dir.entries(), std::vector<std::string> {"out.xml"});
 }
 
 TEST(SafeSave, NonRegularTargetsAreRefused)
@@ -117,7 +117,7 @@ TEST(SafeSave, NonRegularTargetsAreRefused)
     EXPECT_FALSE(document.SaveAsDEZ("/dev/null"));
     EXPECT_FALSE(document.SaveAsDEZ(""));
     EXPECT_FALSE(document.SaveAsDEZ(nullptr));
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"folder"});
+    EXPECT_EQ(dir.entries(), std::vector<std::string> {"folder"});
 }
 
 TEST(SafeSave, ReplacedFileKeepsItsModeAndNewFileFollowsTheUmask)
@@ -137,7 +137,7 @@ TEST(SafeSave, ReplacedFileKeepsItsModeAndNewFileFollowsTheUmask)
     ::umask(old);
     ASSERT_TRUE(saved) << document.getLastError();
     EXPECT_EQ(modeOf(fresh), 0640u);
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"existing.xml", "fresh.xml"}));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string> {"existing.xml", "fresh.xml"}));
 }
 
 TEST(SafeSave, SymbolicLinkStaysAndItsFileIsReplaced)
@@ -190,7 +190,7 @@ TEST(SafeSave, EveryFailedFileOperationLeavesTheOldFile)
                     EXPECT_TRUE(dir.entries().empty());
                     continue;
                 }
-                EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.xml"});
+                EXPECT_EQ(dir.entries(), std::vector<std::string> {"out.xml"});
                 if (n < operations)
                     EXPECT_EQ(readFile(path), kOldContent);
                 else
@@ -217,13 +217,13 @@ TEST(SafeSave, LargeFileComesOutWhole)
     document.addTable(table);
     ASSERT_TRUE(document.SaveAsDEZ(path.c_str())) << document.getLastError();
     const std::string bytes = readFile(path);
-    EXPECT_GT(bytes.size(), std::size_t{24} << 20);
+    EXPECT_GT(bytes.size(), std::size_t {24} << 20);
     const auto xml = dez::test::parseXml(bytes);
     ASSERT_TRUE(xml);
     const auto cells = dez::test::elementTexts(xml.get(), dez::test::kTableNs, "Cell");
     ASSERT_EQ(cells.size(), static_cast<std::size_t>(rows) * columns);
     EXPECT_EQ(cells.back(), std::to_string(rows - 1) + filler);
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"large.xml"});
+    EXPECT_EQ(dir.entries(), std::vector<std::string> {"large.xml"});
 }
 
 // A real short write: the file size limit stops the write half way.
@@ -236,7 +236,7 @@ TEST(SafeSave, FileSizeLimitInTheMiddleOfWritingLeavesTheOldFile)
     ASSERT_GE(child, 0);
     if (child == 0) {
         std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{200, 200};
+        const rlimit limit {200, 200};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         CZVF document;
         const bool saved = document.SaveAsDEZ(path.c_str());
@@ -247,7 +247,7 @@ TEST(SafeSave, FileSizeLimitInTheMiddleOfWritingLeavesTheOldFile)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(readFile(path), kOldContent);
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.xml"});
+    EXPECT_EQ(dir.entries(), std::vector<std::string> {"out.xml"});
 }
 
 // While its content is written, a replacement is the caller's alone: it has
@@ -279,7 +279,7 @@ TEST(SafeSave, ReplacementIsPrivateUntilComplete)
         file.commit();
         EXPECT_EQ(readFile(path), "new content");
         EXPECT_EQ(modeOf(path), 0644u);
-        EXPECT_EQ(dir.entries(), std::vector<std::string>{"shared.xml"});
+        EXPECT_EQ(dir.entries(), std::vector<std::string> {"shared.xml"});
     }
 }
 
@@ -296,7 +296,7 @@ TEST(SafeSave, NamesUpToTheLimitSave)
             CZVF document;
             ASSERT_TRUE(document.SaveAsDEZ(dir.file(name).c_str())) << document.getLastError();
             ASSERT_TRUE(document.SaveAsDEZ(dir.file(name).c_str())) << document.getLastError();
-            EXPECT_EQ(dir.entries(), std::vector<std::string>{name});
+            EXPECT_EQ(dir.entries(), std::vector<std::string> {name});
         }
     }
 }
@@ -369,7 +369,7 @@ TEST(SafeSave, RefusedReplacementInAStickyDirectoryLeavesNothing)
         if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot act as user nobody";
         EXPECT_EQ(WEXITSTATUS(status), 0);
         EXPECT_EQ(readFile(path), kOldContent);
-        EXPECT_EQ(entriesOf(sticky), std::vector<std::string>{"theirs.xml"});
+        EXPECT_EQ(entriesOf(sticky), std::vector<std::string> {"theirs.xml"});
     }
 }
 

@@ -65,22 +65,38 @@ TEST(StyleHash, WorkedExamples)
         {"FONT_COLOR 12", [](Sa& s) { s.SetFont_Color(12); }, 8},
         {"FONT_BOLD true", [](Sa& s) { s.SetFont_Bold(true); }, 1223},
         {"FONT_BOLD false", [](Sa& s) { s.SetFont_Bold(false); }, 1245},
-        {"FONT_SIZE 10, FONT_BOLD true", [](Sa& s) { s.SetFont_Size(10); s.SetFont_Bold(true); }, 1231},
+        {"FONT_SIZE 10, FONT_BOLD true",
+         [](Sa& s) {
+             s.SetFont_Size(10);
+             s.SetFont_Bold(true);
+         },
+         1231},
         {"FONT_NAME abc", [](Sa& s) { s.SetFont_Name("abc"); }, 96355},
         {"FONT_NAME empty", [](Sa& s) { s.SetFont_Name(""); }, 1},
         {"FONT_NAME 0xC4", [](Sa& s) { s.SetFont_Name("\xC4"); }, 0xFFFFFFFFFFFFFFC5},
         {"BACKGROUP_COLOR 0xFFFFFFFF", [](Sa& s) { s.SetInterior_BackColor(0xFFFFFFFF); }, 0xFFFFFFFEFFFFFFFF},
         {"BACKGROUP_COLOR and PATTERN_COLOR 0xFFFFFFFF wrap",
-         [](Sa& s) { s.SetInterior_BackColor(0xFFFFFFFF); s.SetInterior_PatternColor(0xFFFFFFFF); },
+         [](Sa& s) {
+             s.SetInterior_BackColor(0xFFFFFFFF);
+             s.SetInterior_PatternColor(0xFFFFFFFF);
+         },
          0xFFFFFFFAFFFFFFFE},
         {"NUMBER_FORMAT 0", [](Sa& s) { s.SetNumberFormat("0"); }, 0x1000000000 ^ 48},
-        {"bad border position only", [](Sa& s) { s.SetBorder_Width(6, 3); s.SetBorder_Color(-1, 5); }, 0},
+        {"bad border position only",
+         [](Sa& s) {
+             s.SetBorder_Width(6, 3);
+             s.SetBorder_Color(-1, 5);
+         },
+         0},
         {"FONT_SIZE 10 and a bad border position",
-         [](Sa& s) { s.SetFont_Size(10); s.SetBorder_Style(100, 1); }, 8},
+         [](Sa& s) {
+             s.SetFont_Size(10);
+             s.SetBorder_Style(100, 1);
+         },
+         8},
         {"BORDER_DIAGONALRIGHT_COLOR 1", [](Sa& s) { s.SetBorder_Color(5, 1); }, 0x40000001},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(static_cast<std::uint64_t>(hashOf(c.fill)), c.hash) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(static_cast<std::uint64_t>(hashOf(c.fill)), c.hash) << c.what;
 
     // A bool byte other than 0 and 1 counts as true; a bool argument cannot
     // carry one, so the rule is checked where the hash reads stored bytes.
@@ -153,24 +169,41 @@ TEST(StyleWriter, ElementLines)
                 "    <c:Borders>",
                 "        <c:Border position=\"top\" width=\"2\" color=\"#332211\" lineStyle=\"1\" />",
                 "        <c:Border position=\"diagonalright\" width=\"1\" color=\"#000000\" lineStyle=\"2\" />",
-                "    </c:Borders>",
-                "    <c:Interior color=\"#0000ff\" pattern=\"4\" patternColor=\"#00ff00\" />",
+                "    </c:Borders>", "    <c:Interior color=\"#0000ff\" pattern=\"4\" patternColor=\"#00ff00\" />",
                 "    <c:Alignment horizontal=\"left\" vertical=\"bottom\" wrapText=\"true\" rotate=\"90\" "
                 "lineSpace=\"-3\" shrink=\"false\" clip=\"true\" />",
-                "    <c:Protection hidden=\"true\" locked=\"false\" />",
-                "    <c:NumberFormat>#,##0</c:NumberFormat>",
+                "    <c:Protection hidden=\"true\" locked=\"false\" />", "    <c:NumberFormat>#,##0</c:NumberFormat>",
                 "</c:Style>"})},
-        {"both protection flags", [](Sa& s) { s.SetLocked(true); s.SetHidded(false); },
+        {"both protection flags",
+         [](Sa& s) {
+             s.SetLocked(true);
+             s.SetHidded(false);
+         },
          lines({"<c:Style id=\"s0\">", "    <c:Protection hidden=\"false\" locked=\"true\" />", "</c:Style>"})},
-        {"alignment 1/1", [](Sa& s) { s.SetAlign_Vert(1); s.SetAlign_Hori(1); },
-         lines({"<c:Style id=\"s0\">", "    <c:Alignment horizontal=\"center\" vertical=\"middle\" />",
-                "</c:Style>"})},
-        {"empty font name and number format", [](Sa& s) { s.SetFont_Name(""); s.SetNumberFormat(""); },
+        {"alignment 1/1",
+         [](Sa& s) {
+             s.SetAlign_Vert(1);
+             s.SetAlign_Hori(1);
+         },
+         lines({"<c:Style id=\"s0\">", "    <c:Alignment horizontal=\"center\" vertical=\"middle\" />", "</c:Style>"})},
+        {"empty font name and number format",
+         [](Sa& s) {
+             s.SetFont_Name("");
+             s.SetNumberFormat("");
+         },
          lines({"<c:Style id=\"s0\">", "    <c:Font fontName=\"\" />", "    <c:NumberFormat></c:NumberFormat>",
                 "</c:Style>"})},
-        {"alignment codes out of range", [](Sa& s) { s.SetAlign_Hori(7); s.SetAlign_Vert(-1); },
+        {"alignment codes out of range",
+         [](Sa& s) {
+             s.SetAlign_Hori(7);
+             s.SetAlign_Vert(-1);
+         },
          lines({"<c:Style id=\"s0\">", "    <c:Alignment horizontal=\"7\" vertical=\"-1\" />", "</c:Style>"})},
-        {"escaped texts", [](Sa& s) { s.SetFont_Name("A\"<B"); s.SetNumberFormat("0 \"<&\""); },
+        {"escaped texts",
+         [](Sa& s) {
+             s.SetFont_Name("A\"<B");
+             s.SetNumberFormat("0 \"<&\"");
+         },
          lines({"<c:Style id=\"s0\">", "    <c:Font fontName=\"A&quot;&lt;B\" />",
                 "    <c:NumberFormat>0 \"&lt;&amp;\"</c:NumberFormat>", "</c:Style>"})},
     };
@@ -192,11 +225,14 @@ TEST(StyleAttributes, SettingAgainReplacesTheValue)
         s.SetNumberFormat("0");
         s.SetBorder_Width(9, 2);
     });
-    EXPECT_EQ(text, lines({"<c:Style id=\"s0\">", "    <c:Font fontName=\"Arial\" size=\"12\" />",
-                           "    <c:Protection hidden=\"false\" />", "    <c:NumberFormat>0</c:NumberFormat>",
-                           "</c:Style>"}));
-    EXPECT_EQ(static_cast<std::uint64_t>(hashOf([](Sa& s) { s.SetFont_Size(10); s.SetFont_Size(12); })),
-              std::uint64_t{2 ^ 12});
+    EXPECT_EQ(text,
+              lines({"<c:Style id=\"s0\">", "    <c:Font fontName=\"Arial\" size=\"12\" />",
+                     "    <c:Protection hidden=\"false\" />", "    <c:NumberFormat>0</c:NumberFormat>", "</c:Style>"}));
+    EXPECT_EQ(static_cast<std::uint64_t>(hashOf([](Sa& s) {
+                  s.SetFont_Size(10);
+                  s.SetFont_Size(12);
+              })),
+              std::uint64_t {2 ^ 12});
 }
 
 // The registry keeps a second set with the same hash only when it writes differently.

@@ -108,7 +108,10 @@ TEST(TableDocument, NamesAndCellTextsReadBackAsWritten)
 {
     const std::string name = "Q1 \"north\" & <south>\t'x'";
     const std::vector<std::string> texts = {
-        "a < b && c > d", "x ]]> & y", "\"quoted\" 'single'", "line\r\nbreak",
+        "a < b && c > d",
+        "x ]]> & y",
+        "\"quoted\" 'single'",
+        "line\r\nbreak",
     };
     CZVF document;
     auto* table = new CZVTable(2, 3);
@@ -134,14 +137,14 @@ TEST(TableStyles, HeadStyleMarksHeadRowsThatHaveARecord)
     auto* table = new CZVTable(3, 2);
     table->setHeadRows(2);
     CZVF_StyleAttributes* unused = fontSize(7);
-    EXPECT_FALSE(table->SetRowSa(0, unused));      // refused: no document yet
+    EXPECT_FALSE(table->SetRowSa(0, unused));  // refused: no document yet
     document.addTable(table);
     EXPECT_FALSE(table->SetCellSa(0, 2, unused));  // refused: column outside the row
     delete unused;
 
     CZVF_StyleAttributes* tableStyle = fontSize(10);
     EXPECT_TRUE(table->setSa(tableStyle));
-    EXPECT_TRUE(table->set_HeadSa(tableStyle));    // the same set again: still the document's
+    EXPECT_TRUE(table->set_HeadSa(tableStyle));  // the same set again: still the document's
     std::unique_ptr<CZVF_StyleAttributes> equal(fontSize(10));
     EXPECT_FALSE(table->SetRowSa(1, equal.get()));  // equal to a registered set
     equal.reset();                                  // the caller's to delete
@@ -198,8 +201,7 @@ TEST(TableStyles, RowsMadeBeforeSetColsTakeTheNewColumns)
 
     auto doc = saveAndParse(document);
     ASSERT_TRUE(doc);
-    EXPECT_EQ(elementTexts(doc.get(), kTableNs, "Cell"),
-              (std::vector<std::string> {"", "", "", "", "a", "", "", "d"}));
+    EXPECT_EQ(elementTexts(doc.get(), kTableNs, "Cell"), (std::vector<std::string> {"", "", "", "", "a", "", "", "d"}));
     const auto styles = attributeValues(doc.get(), kTableNs, "Cell", kTableNs, "styleID");
     ASSERT_EQ(styles.size(), 8u);
     EXPECT_NE(styles[5], "");

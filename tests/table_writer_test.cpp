@@ -72,11 +72,14 @@ const std::string kBodyClose = std::string(16, ' ') + "</t:Body>";
 const std::string kUnstyledRow =
     std::string(20, ' ') + "<t:Row t:mergeable=\"true\" t:resizeable=\"true\" t:height=\"-1\" >";
 
-std::string headCell(const std::string& text) { return std::string(24, ' ') + "<t:Cell >" + text + "</t:Cell>"; }
+std::string headCell(const std::string& text)
+{
+    return std::string(24, ' ') + "<t:Cell >" + text + "</t:Cell>";
+}
 std::string column(int width)
 {
-    return std::string(20, ' ') + "<t:Column t:width=\"" + std::to_string(width) +
-           "\" t:mergeable=\"true\" t:group=\"false\" t:resizeable=\"true\" t:moveable=\"true\"  />";
+    return std::string(20, ' ') + "<t:Column t:width=\"" + std::to_string(width)
+           + "\" t:mergeable=\"true\" t:group=\"false\" t:resizeable=\"true\" t:moveable=\"true\"  />";
 }
 
 // Texts of the cell lines in `section`, in order.
@@ -174,14 +177,16 @@ TEST(TableWriter, EmptyAndNegativeCountsWriteNoColumnsOrRows)
     const std::vector<std::pair<const char*, std::function<std::unique_ptr<WritableTable>()>>> shapes = {
         {"0 x 0", [] { return std::make_unique<WritableTable>(0, 0); }},
         {"-5 x -5", [] { return std::make_unique<WritableTable>(-5, -5); }},
-        {"-5 x -5, touched", [] {
+        {"-5 x -5, touched",
+         [] {
              auto t = std::make_unique<WritableTable>(-5, -5);
              t->setRowHeight(0, 5);
              t->setCellText(1, 0, "lost");
              t->setHeadRows(-1);
              return t;
          }},
-        {"2 x 2, then SetCols(-1) and SetRows(-3)", [] {
+        {"2 x 2, then SetCols(-1) and SetRows(-3)",
+         [] {
              auto t = std::make_unique<WritableTable>(2, 2);
              t->setCellText(0, 1, "lost");
              t->SetCols(-1);
@@ -268,8 +273,9 @@ TEST(TableWriter, MergeBlocksKeepTheirOrderAndGroups)
         WritableTable table(2, 2);
         for (const auto& b : c.head) table.addHeadMerge(b[0], b[1], b[2], b[3]);
         for (const auto& b : c.body) table.addMerge(b[0], b[1], b[2], b[3]);
-        EXPECT_EQ(between(linesOf(table.element()), in16 + "<t:Selections />", std::string(12, ' ') + "</t:SheetOptions>"),
-                  c.lines);
+        EXPECT_EQ(
+            between(linesOf(table.element()), in16 + "<t:Selections />", std::string(12, ' ') + "</t:SheetOptions>"),
+            c.lines);
     }
 }
 
@@ -293,21 +299,34 @@ TEST(TableWriter, EveryRowKeepsOneRecordWhateverTheFillOrder)
 {
     constexpr int kRows = 20000;
     const std::vector<std::pair<const char*, std::function<std::vector<int>()>>> orders = {
-        {"ascending", [] { std::vector<int> v(kRows); for (int i = 0; i < kRows; ++i) v[i] = i; return v; }},
-        {"descending", [] { std::vector<int> v(kRows); for (int i = 0; i < kRows; ++i) v[i] = kRows - 1 - i; return v; }},
-        {"far rows first", [] {
+        {"ascending",
+         [] {
+             std::vector<int> v(kRows);
+             for (int i = 0; i < kRows; ++i) v[i] = i;
+             return v;
+         }},
+        {"descending",
+         [] {
+             std::vector<int> v(kRows);
+             for (int i = 0; i < kRows; ++i) v[i] = kRows - 1 - i;
+             return v;
+         }},
+        {"far rows first",
+         [] {
              std::vector<int> v {kRows - 1, 9000, 15000};
              for (int i = 0; i < kRows; ++i)
                  if (i != 9000 && i != 15000 && i != kRows - 1) v.push_back(i);
              return v;
          }},
-        {"many far rows first", [] {
+        {"many far rows first",
+         [] {
              std::vector<int> v;
              for (int i = kRows - 1; i >= 8000; --i) v.push_back(i);
              for (int i = 0; i < 8000; ++i) v.push_back(i);
              return v;
          }},
-        {"strided", [] {
+        {"strided",
+         [] {
              std::vector<int> v;
              for (int start = 0; start < 7; ++start)
                  for (int i = kRows - 1 - start; i >= 0; i -= 7) v.push_back(i);
@@ -335,8 +354,7 @@ TEST(TableWriter, FarRowNumbersCostOneRecordEach)
     EXPECT_LT(peakResidentKilobytes() - before, 64 * 1024);
     table.SetRows(2);
     table.setHeadRows(-2000000000);  // counts as none
-    EXPECT_EQ(cellTexts(between(linesOf(table.element()), kBodyOpen, kBodyClose)),
-              (std::vector<std::string> {"", ""}));
+    EXPECT_EQ(cellTexts(between(linesOf(table.element()), kBodyOpen, kBodyClose)), (std::vector<std::string> {"", ""}));
 }
 
 }  // namespace

@@ -16,10 +16,12 @@ public:
     CString() = default;
     CString(const char* text) : m_text(text ? text : "") {}  // NOLINT: implicit on purpose
     CString(const char* text, int length)
-        : m_text(text && length > 0 ? std::string(text, static_cast<std::size_t>(length)) : std::string()) {}
-    CString(const std::string& text) : m_text(text) {}         // NOLINT
+        : m_text(text && length > 0 ? std::string(text, static_cast<std::size_t>(length)) : std::string())
+    {
+    }
+    CString(const std::string& text) : m_text(text) {}                 // NOLINT
     CString(std::string&& text) noexcept : m_text(std::move(text)) {}  // NOLINT
-    CString(std::string_view text) : m_text(text) {}           // NOLINT
+    CString(std::string_view text) : m_text(text) {}                   // NOLINT
     // `count` copies of `ch`; empty when count is below 1.
     CString(char ch, int count) : m_text(count > 0 ? static_cast<std::size_t>(count) : 0, ch) {}
 
@@ -36,6 +38,8 @@ public:
 #endif
         ;
 
+    // One line each reads best for these small members.
+    // clang-format off
     CString& operator+=(const CString& other) { m_text += other.m_text; return *this; }
     CString& operator+=(const char* text) { if (text) m_text += text; return *this; }
     CString& operator+=(char ch) { m_text += ch; return *this; }
@@ -52,6 +56,7 @@ public:
     friend bool operator!=(const char* a, const CString& b) noexcept { return !(b == a); }
     friend CString operator+(CString a, const CString& b) { a += b; return a; }
     friend CString operator+(CString a, const char* b) { a += b; return a; }
+    // clang-format on
 
 private:
     std::string m_text;

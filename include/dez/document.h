@@ -19,7 +19,7 @@ class CZVF_StyleAttributes;
 namespace dez::detail {
 class DocumentAccess;
 class StyleRegistry;
-}
+}  // namespace dez::detail
 namespace dez::platform {
 class OutputFile;
 }

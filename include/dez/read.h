@@ -51,7 +51,14 @@ struct Border {
 };
 
 // Positions of Style::borders, in the order the file writes them.
-enum BorderPosition { BorderTop, BorderLeft, BorderBottom, BorderRight, BorderDiagonalLeft, BorderDiagonalRight };
+enum BorderPosition {
+    BorderTop,
+    BorderLeft,
+    BorderBottom,
+    BorderRight,
+    BorderDiagonalLeft,
+    BorderDiagonalRight
+};
 
 // A style as written: every attribute is absent unless the file holds it.
 // Colours are "#rrggbb", alignments are codes (0 left/top, 1 center/middle,
@@ -150,7 +157,10 @@ struct DEZ_READ_API Warning {
 };
 
 // Which part of a table a row belongs to.
-enum class Section { Head, Body };
+enum class Section {
+    Head,
+    Body
+};
 
 // A pull reader: open, then the document information and the styles, then
 // table after table and, within a table, row after row. A table's columns,

@@ -82,8 +82,8 @@ public:
     void SetFont_Italic(bool italic);
     void SetFont_UnderLine(bool underline);
     void SetFont_Strikethrough(bool strikethrough);
-    void SetAlign_Hori(int code);   // 0 left, 1 center, 2 right
-    void SetAlign_Vert(int code);   // 0 top, 1 middle, 2 bottom
+    void SetAlign_Hori(int code);  // 0 left, 1 center, 2 right
+    void SetAlign_Vert(int code);  // 0 top, 1 middle, 2 bottom
     void SetAlign_Wrap(bool wrap);
     void SetAlign_Shrink(bool shrink);
     void SetAlign_Clip(bool clip);
@@ -150,7 +150,7 @@ private:
     std::uint64_t m_keys = 0;
     std::vector<std::uint32_t> m_values;
     std::unique_ptr<Texts> m_texts;
-    CString m_strStyleID;  // "s0", "s1", ... given by the style registry before a save
+    CString m_strStyleID;                            // "s0", "s1", ... given by the style registry before a save
     dez::detail::StyleRegistry* m_pOwner = nullptr;  // the registry that owns the set, once one does
 };
 

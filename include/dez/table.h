@@ -18,7 +18,7 @@ namespace dez::detail {
 class RowIndex;
 class TableAccess;
 struct TableSaveContext;
-}
+}  // namespace dez::detail
 
 // A grid of rows and columns. Every column has a record from the moment the
 // column count is set; a row gets a record only when an operation touches it.
@@ -101,16 +101,16 @@ private:
     int m_nDefaultHeadHeight = 22;
     int m_nDefaultColWidth = 100;
     CString m_strName;
-    CZVF_StyleAttributes* m_pSa = nullptr;      // not owned
+    CZVF_StyleAttributes* m_pSa = nullptr;  // not owned
     int m_nRows;
     int m_nCols;
-    std::vector<CZVTableColumn> m_columns;      // one per column, index = column number
+    std::vector<CZVTableColumn> m_columns;  // one per column, index = column number
     std::unique_ptr<dez::detail::RowIndex> m_rows;
     int m_nHeadRows = 0;
     std::vector<MergeBlock> m_headMerges;
     std::vector<MergeBlock> m_merges;
-    CZVF* m_pDoc = nullptr;                      // set by CZVF::addTable
-    CZVF_StyleAttributes* m_pHeadSa = nullptr;   // not owned
+    CZVF* m_pDoc = nullptr;                     // set by CZVF::addTable
+    CZVF_StyleAttributes* m_pHeadSa = nullptr;  // not owned
 };
 
 #endif

@@ -13,7 +13,8 @@ inline constexpr char kTableNamespace[] = DEZ_NAMESPACE_BASE "/Table";
 inline constexpr char kDeclaration[] = "<?xml version=\"1.0\"?>";
 inline constexpr char kDocRootStart[] =
     "<DocRoot xmlns:c=\"" DEZ_NAMESPACE_BASE "/Common\" xmlns:f=\"" DEZ_NAMESPACE_BASE
-    "/Form\" xmlns:t=\"" DEZ_NAMESPACE_BASE "/Table\" "
+    "/Form\" xmlns:t=\"" DEZ_NAMESPACE_BASE
+    "/Table\" "
     "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"  version=\"\">";  // two spaces, as files have always had
 #undef DEZ_NAMESPACE_BASE
 

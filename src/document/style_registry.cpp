@@ -99,8 +99,7 @@ void StyleRegistry::file(CZVF_StyleAttributes* style, std::uint64_t hash, std::u
     // Room for the new entry is made first, so that nothing can throw once the
     // set is filed. It grows by doubling: reserving one more each time would
     // copy every entry on every registration.
-    if (m_entries.size() == m_entries.capacity())
-        m_entries.reserve(std::max<std::size_t>(16, 2 * m_entries.size()));
+    if (m_entries.size() == m_entries.capacity()) m_entries.reserve(std::max<std::size_t>(16, 2 * m_entries.size()));
     const bool firstFiling = m_objects.insert(style).second;
     try {
         m_byContent.emplace(content, m_entries.size());

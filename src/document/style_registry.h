@@ -66,9 +66,9 @@ private:
     // Every distinct set once, in walk order.
     std::vector<CZVF_StyleAttributes*> walk() const;
 
-    std::vector<Entry> m_entries;  // in registration order
+    std::vector<Entry> m_entries;                                     // in registration order
     std::unordered_multimap<std::uint64_t, std::size_t> m_byContent;  // content hash -> entry
-    std::unordered_set<CZVF_StyleAttributes*> m_objects;          // each registered set once
+    std::unordered_set<CZVF_StyleAttributes*> m_objects;              // each registered set once
     mutable std::size_t m_comparisons = 0;
 };
 

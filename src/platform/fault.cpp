@@ -4,10 +4,10 @@
 
 namespace dez::platform {
 namespace {
-std::atomic<long> g_counted{0};
-std::atomic<long> g_failAt{0};
-std::atomic<int> g_error{0};
-std::atomic<bool> g_named{false};
+std::atomic<long> g_counted {0};
+std::atomic<long> g_failAt {0};
+std::atomic<int> g_error {0};
+std::atomic<bool> g_named {false};
 }  // namespace
 
 int faultFor(FileOp)

@@ -5,7 +5,16 @@
 namespace dez::platform {
 
 // The file operations of a save, in the order a save performs them.
-enum class FileOp { Create, Write, Sync, Attributes, Link, Close, Rename, DirectorySync };
+enum class FileOp {
+    Create,
+    Write,
+    Sync,
+    Attributes,
+    Link,
+    Close,
+    Rename,
+    DirectorySync
+};
 
 #ifdef DEZ_FAULT_SEAM  // test builds only
 
@@ -27,8 +36,14 @@ bool namedFilesForced();
 #else
 
 // The shipped library: no operation fails on purpose, and asking costs nothing.
-inline int faultFor(FileOp) { return 0; }
-inline bool namedFilesForced() { return false; }
+inline int faultFor(FileOp)
+{
+    return 0;
+}
+inline bool namedFilesForced()
+{
+    return false;
+}
 
 #endif
 

@@ -61,11 +61,10 @@ std::string resolveLinks(const std::string& path)
 
 std::string uniqueSuffix()
 {
-    static std::atomic<unsigned long> counter{0};
-    const auto ticks = static_cast<unsigned long>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    const unsigned long mixed = (ticks * 0x9E3779B97F4A7C15ull) ^ (counter.fetch_add(1) << 20)
-                                ^ static_cast<unsigned long>(::getpid());
+    static std::atomic<unsigned long> counter {0};
+    const auto ticks = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const unsigned long mixed =
+        (ticks * 0x9E3779B97F4A7C15ull) ^ (counter.fetch_add(1) << 20) ^ static_cast<unsigned long>(::getpid());
     char text[32];
     std::snprintf(text, sizeof text, "%012lx", mixed & 0xFFFFFFFFFFFFul);
     return text;
@@ -82,7 +81,8 @@ std::string temporaryName(const std::string& base, long nameMax)
     for (const char byte : base) hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619u;
     char mark[16];
     std::snprintf(mark, sizeof mark, "~%08x", static_cast<unsigned>(hash));
-    const std::size_t room = limit > 1 + std::strlen(mark) + suffix.size() ? limit - 1 - std::strlen(mark) - suffix.size() : 0;
+    const std::size_t room =
+        limit > 1 + std::strlen(mark) + suffix.size() ? limit - 1 - std::strlen(mark) - suffix.size() : 0;
     return "." + base.substr(0, std::min(room, base.size())) + mark + suffix;
 }
 
@@ -183,8 +183,7 @@ void SafeFile::open(const std::string& path)
             m_unnamed = true;
             return;
         }
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-            fail("cannot create a file beside", path, errno);
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) fail("cannot create a file beside", path, errno);
     }
 #endif
     createNamed(m_targetName, mode);
@@ -343,8 +342,7 @@ void SafeFile::commit()
     if (::close(fd) != 0 || closeFault != 0) fail("cannot close", m_displayPath, closeFault ? closeFault : errno);
 
     const int renameFault = faultFor(FileOp::Rename);
-    if (renameFault != 0
-        || ::renameat(m_directory, m_tempName.c_str(), m_directory, m_targetName.c_str()) != 0)
+    if (renameFault != 0 || ::renameat(m_directory, m_tempName.c_str(), m_directory, m_targetName.c_str()) != 0)
         fail("cannot replace", m_displayPath, renameFault != 0 ? renameFault : errno);
     m_tempName.clear();
 

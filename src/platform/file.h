@@ -79,9 +79,9 @@ private:
     bool m_replacing = false;   // the target existed when the save began
     unsigned m_targetMode = 0;  // its permission bits then
     unsigned long m_targetUid = 0, m_targetGid = 0;
-    unsigned long long m_written = 0;     // bytes written to the new file so far
+    unsigned long long m_written = 0;        // bytes written to the new file so far
     unsigned long long m_writeBackFrom = 0;  // start of the range not yet sent to disk
-    bool m_pacing = true;                 // false where the system cannot pace write-back
+    bool m_pacing = true;                    // false where the system cannot pace write-back
 };
 
 }  // namespace dez::platform

@@ -58,8 +58,7 @@ public:
     }
     void rewind() override
     {
-        if (::lseek(m_fd, 0, SEEK_SET) != 0)
-            fail(m_name, std::string("cannot rewind: ") + std::strerror(errno));
+        if (::lseek(m_fd, 0, SEEK_SET) != 0) fail(m_name, std::string("cannot rewind: ") + std::strerror(errno));
     }
 
 private:
@@ -108,8 +107,9 @@ bool isReference(std::string_view text, std::size_t at)
         bool hex = i < text.size() && text[i] == 'x';
         if (hex) ++i;
         const std::size_t digits = i;
-        while (i < text.size() && (hex ? std::isxdigit(static_cast<unsigned char>(text[i]))
-                                       : std::isdigit(static_cast<unsigned char>(text[i]))))
+        while (i < text.size()
+               && (hex ? std::isxdigit(static_cast<unsigned char>(text[i]))
+                       : std::isdigit(static_cast<unsigned char>(text[i]))))
             ++i;
         return i > digits && i < text.size() && text[i] == ';';
     }
@@ -135,23 +135,16 @@ std::string literal(std::string_view text, bool attribute)
     out.reserve(text.size() + 16);
     for (const char c : text) {
         switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
         case '"':
             if (attribute)
                 out += "&quot;";
             else
                 out += c;
             break;
-        default:
-            out += c;
+        default: out += c;
         }
     }
     return out;
@@ -161,8 +154,7 @@ std::string literal(std::string_view text, bool attribute)
 std::size_t contentEnd(const std::string& line)
 {
     std::size_t end = line.size();
-    while (end > 0 &&
-           (line[end - 1] == '\n' || line[end - 1] == '\r' || line[end - 1] == ' ' || line[end - 1] == '\t'))
+    while (end > 0 && (line[end - 1] == '\n' || line[end - 1] == '\r' || line[end - 1] == ' ' || line[end - 1] == '\t'))
         --end;
     return end;
 }
@@ -177,7 +169,7 @@ bool replaceIfNeeded(std::string& line, std::size_t begin, std::size_t end, bool
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool recoverLine(std::string& line, int& column)
 {
@@ -187,7 +179,7 @@ bool recoverLine(std::string& line, int& column)
     const std::string_view rest(line.data() + start, end - start);
 
     // Elements whose text stands between the start tag and a closing tag at the end of the line.
-    for (const auto& [open, close] : {std::pair<std::string_view, std::string_view>{"<t:Cell", "</t:Cell>"},
+    for (const auto& [open, close] : {std::pair<std::string_view, std::string_view> {"<t:Cell", "</t:Cell>"},
                                       {"<c:NumberFormat", "</c:NumberFormat>"}}) {
         if (rest.substr(0, open.size()) != open || rest.size() < open.size() + close.size()) continue;
         const char after = rest[open.size()];
@@ -197,16 +189,15 @@ bool recoverLine(std::string& line, int& column)
         const std::size_t textEnd = end - close.size();
         if (tagEnd == std::string::npos || tagEnd + 1 > textEnd) return false;
         // Two elements on one line are markup, not a text to recover.
-        if (std::string_view(line.data() + tagEnd + 1, textEnd - tagEnd - 1).find(close) !=
-            std::string_view::npos)
+        if (std::string_view(line.data() + tagEnd + 1, textEnd - tagEnd - 1).find(close) != std::string_view::npos)
             return false;
         return replaceIfNeeded(line, tagEnd + 1, textEnd, false, column);
     }
 
     // <Table id="NAME">
     constexpr std::string_view tableOpen = "<Table id=\"";
-    if (rest.substr(0, tableOpen.size()) == tableOpen && rest.size() >= tableOpen.size() + 2 &&
-        rest.substr(rest.size() - 2) == "\">") {
+    if (rest.substr(0, tableOpen.size()) == tableOpen && rest.size() >= tableOpen.size() + 2
+        && rest.substr(rest.size() - 2) == "\">") {
         // The writer put the element alone on its line; more elements after
         // it mean markup that has nothing to recover.
         const std::string_view value = rest.substr(tableOpen.size(), rest.size() - tableOpen.size() - 2);
@@ -257,7 +248,7 @@ std::unique_ptr<Source> spool(int input, const std::string& name)
     return copy;
 }
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<Source> fileSource(const std::string& path, const std::string& name)
 {
@@ -276,7 +267,7 @@ std::unique_ptr<Source> fileSource(const std::string& path, const std::string& n
         struct Closer {
             int fd;
             ~Closer() { ::close(fd); }
-        } closer{fd};
+        } closer {fd};
         return spool(fd, name);
     }
     return std::make_unique<FileSource>(fd, name);
@@ -288,8 +279,7 @@ std::unique_ptr<Source> convertedSource(Source& input, const ReadOptions& option
     iconv_t converter = reinterpret_cast<iconv_t>(-1);
     if (!options.codePage.empty()) {
         converter = ::iconv_open("UTF-8", options.codePage.c_str());
-        if (converter == reinterpret_cast<iconv_t>(-1))
-            fail(name, "unknown code page \"" + options.codePage + "\"");
+        if (converter == reinterpret_cast<iconv_t>(-1)) fail(name, "unknown code page \"" + options.codePage + "\"");
     }
     struct Closer {
         iconv_t cd;
@@ -297,13 +287,13 @@ std::unique_ptr<Source> convertedSource(Source& input, const ReadOptions& option
         {
             if (cd != reinterpret_cast<iconv_t>(-1)) ::iconv_close(cd);
         }
-    } closer{converter};
+    } closer {converter};
 
     const int fd = privateTempFile(name);
     auto output = std::make_unique<FileSource>(fd, name);
     std::unique_ptr<char[]> in(new char[kChunk]);
     std::unique_ptr<char[]> converted(new char[kChunk * 4]);
-    std::size_t pending = 0; // bytes of an incomplete character kept at the front of `in`
+    std::size_t pending = 0;  // bytes of an incomplete character kept at the front of `in`
     std::string line;
     int lineNumber = 1;
     std::string out;
@@ -354,7 +344,7 @@ std::unique_ptr<Source> convertedSource(Source& input, const ReadOptions& option
                 takeText(converted.get(), static_cast<std::size_t>(to - converted.get()));
                 if (rc != static_cast<std::size_t>(-1)) continue;
                 if (errno == E2BIG) continue;
-                if (errno == EINVAL && count > 0) break; // completed by the next read
+                if (errno == EINVAL && count > 0) break;  // completed by the next read
                 const int column = static_cast<int>(line.size()) + 1;
                 throw ReadError(name, lineNumber, column, "bytes that are not " + options.codePage + " text");
             }
@@ -369,4 +359,4 @@ std::unique_ptr<Source> convertedSource(Source& input, const ReadOptions& option
     return output;
 }
 
-} // namespace dez::read_detail
+}  // namespace dez::read_detail

@@ -40,6 +40,6 @@ std::unique_ptr<Source> convertedSource(Source& input, const ReadOptions& option
 // needs nothing. `column` is where the text starts (1-based).
 bool recoverLine(std::string& line, int& column);
 
-} // namespace dez::read_detail
+}  // namespace dez::read_detail
 
 #endif

@@ -24,18 +24,20 @@ Document collect(Reader reader)
         while (reader.nextRow(row, section))
             (section == Section::Head ? table.headRows : table.bodyRows).push_back(std::move(row));
         document.tables.push_back(std::move(table));
-        table = Table{};
+        table = Table {};
     }
-    for (const Warning& warning : reader.warnings())
-        document.warnings.push_back(warning.toString());
+    for (const Warning& warning : reader.warnings()) document.warnings.push_back(warning.toString());
     return document;
 }
 
-} // namespace
+}  // namespace
 
 ReadError::ReadError(std::string file, int line, int column, const std::string& message)
-    : std::runtime_error(position(file, line, column) + message), m_file(std::move(file)), m_line(line),
-      m_column(column), m_message(message)
+    : std::runtime_error(position(file, line, column) + message),
+      m_file(std::move(file)),
+      m_line(line),
+      m_column(column),
+      m_message(message)
 {
 }
 
@@ -54,4 +56,4 @@ Document readDocumentFromMemory(std::string_view bytes, const ReadOptions& optio
     return collect(Reader::fromMemory(bytes, options, name));
 }
 
-} // namespace dez
+}  // namespace dez

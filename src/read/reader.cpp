@@ -37,8 +37,8 @@ constexpr std::size_t kChunk = 256 * 1024;
 
 // Every element the format knows, by its place.
 enum class Kind : unsigned char {
-    Document, // above the root
-    Unknown,  // not part of the format: skipped with its content
+    Document,  // above the root
+    Unknown,   // not part of the format: skipped with its content
     DocRoot,
     DocInfo,
     Created,
@@ -56,7 +56,7 @@ enum class Kind : unsigned char {
     Table,
     DataStyles,
     Sheet,
-    TableGrid, // t:Table
+    TableGrid,  // t:Table
     ColumnGroup,
     Column,
     Head,
@@ -77,76 +77,41 @@ enum class Kind : unsigned char {
 const char* kindName(Kind kind)
 {
     switch (kind) {
-    case Kind::Document:
-        return "the document";
-    case Kind::Unknown:
-        return "an unknown element";
-    case Kind::DocRoot:
-        return "DocRoot";
-    case Kind::DocInfo:
-        return "DocInfo";
-    case Kind::Created:
-        return "c:Created";
-    case Kind::Company:
-        return "c:Company";
-    case Kind::LastModified:
-        return "c:LastModified";
-    case Kind::Styles:
-        return "Styles";
-    case Kind::Style:
-        return "c:Style";
-    case Kind::Font:
-        return "c:Font";
-    case Kind::Borders:
-        return "c:Borders";
-    case Kind::Border:
-        return "c:Border";
-    case Kind::Interior:
-        return "c:Interior";
-    case Kind::Alignment:
-        return "c:Alignment";
-    case Kind::Protection:
-        return "c:Protection";
-    case Kind::NumberFormat:
-        return "c:NumberFormat";
-    case Kind::Table:
-        return "Table";
-    case Kind::DataStyles:
-        return "t:DataStyles";
-    case Kind::Sheet:
-        return "t:Sheet";
-    case Kind::TableGrid:
-        return "t:Table";
-    case Kind::ColumnGroup:
-        return "t:ColumnGroup";
-    case Kind::Column:
-        return "t:Column";
-    case Kind::Head:
-        return "t:Head";
-    case Kind::Body:
-        return "t:Body";
-    case Kind::Row:
-        return "t:Row";
-    case Kind::Cell:
-        return "t:Cell";
-    case Kind::SheetOptions:
-        return "t:SheetOptions";
-    case Kind::GridLine:
-        return "t:GridLine";
-    case Kind::PrintInfo:
-        return "t:PrintInfo";
-    case Kind::ActiveCell:
-        return "t:ActiveCell";
-    case Kind::Selections:
-        return "t:Selections";
-    case Kind::MergeBlocks:
-        return "t:MergeBlocks";
-    case Kind::MergeHead:
-        return "t:Head";
-    case Kind::MergeBody:
-        return "t:Body";
-    case Kind::Block:
-        return "t:Block";
+    case Kind::Document: return "the document";
+    case Kind::Unknown: return "an unknown element";
+    case Kind::DocRoot: return "DocRoot";
+    case Kind::DocInfo: return "DocInfo";
+    case Kind::Created: return "c:Created";
+    case Kind::Company: return "c:Company";
+    case Kind::LastModified: return "c:LastModified";
+    case Kind::Styles: return "Styles";
+    case Kind::Style: return "c:Style";
+    case Kind::Font: return "c:Font";
+    case Kind::Borders: return "c:Borders";
+    case Kind::Border: return "c:Border";
+    case Kind::Interior: return "c:Interior";
+    case Kind::Alignment: return "c:Alignment";
+    case Kind::Protection: return "c:Protection";
+    case Kind::NumberFormat: return "c:NumberFormat";
+    case Kind::Table: return "Table";
+    case Kind::DataStyles: return "t:DataStyles";
+    case Kind::Sheet: return "t:Sheet";
+    case Kind::TableGrid: return "t:Table";
+    case Kind::ColumnGroup: return "t:ColumnGroup";
+    case Kind::Column: return "t:Column";
+    case Kind::Head: return "t:Head";
+    case Kind::Body: return "t:Body";
+    case Kind::Row: return "t:Row";
+    case Kind::Cell: return "t:Cell";
+    case Kind::SheetOptions: return "t:SheetOptions";
+    case Kind::GridLine: return "t:GridLine";
+    case Kind::PrintInfo: return "t:PrintInfo";
+    case Kind::ActiveCell: return "t:ActiveCell";
+    case Kind::Selections: return "t:Selections";
+    case Kind::MergeBlocks: return "t:MergeBlocks";
+    case Kind::MergeHead: return "t:Head";
+    case Kind::MergeBody: return "t:Body";
+    case Kind::Block: return "t:Block";
     }
     return "?";
 }
@@ -155,56 +120,40 @@ const char* kindName(Kind kind)
 Kind parentOf(Kind kind)
 {
     switch (kind) {
-    case Kind::DocRoot:
-        return Kind::Document;
+    case Kind::DocRoot: return Kind::Document;
     case Kind::DocInfo:
     case Kind::Styles:
-    case Kind::Table:
-        return Kind::DocRoot;
+    case Kind::Table: return Kind::DocRoot;
     case Kind::Created:
     case Kind::Company:
-    case Kind::LastModified:
-        return Kind::DocInfo;
-    case Kind::Style:
-        return Kind::Styles;
+    case Kind::LastModified: return Kind::DocInfo;
+    case Kind::Style: return Kind::Styles;
     case Kind::Font:
     case Kind::Borders:
     case Kind::Interior:
     case Kind::Alignment:
     case Kind::Protection:
-    case Kind::NumberFormat:
-        return Kind::Style;
-    case Kind::Border:
-        return Kind::Borders;
+    case Kind::NumberFormat: return Kind::Style;
+    case Kind::Border: return Kind::Borders;
     case Kind::DataStyles:
-    case Kind::Sheet:
-        return Kind::Table;
+    case Kind::Sheet: return Kind::Table;
     case Kind::TableGrid:
-    case Kind::SheetOptions:
-        return Kind::Sheet;
+    case Kind::SheetOptions: return Kind::Sheet;
     case Kind::ColumnGroup:
     case Kind::Head:
-    case Kind::Body:
-        return Kind::TableGrid;
-    case Kind::Column:
-        return Kind::ColumnGroup;
-    case Kind::Row:
-        return Kind::Body; // or Head; see classify()
-    case Kind::Cell:
-        return Kind::Row;
+    case Kind::Body: return Kind::TableGrid;
+    case Kind::Column: return Kind::ColumnGroup;
+    case Kind::Row: return Kind::Body;  // or Head; see classify()
+    case Kind::Cell: return Kind::Row;
     case Kind::GridLine:
     case Kind::PrintInfo:
     case Kind::ActiveCell:
     case Kind::Selections:
-    case Kind::MergeBlocks:
-        return Kind::SheetOptions;
+    case Kind::MergeBlocks: return Kind::SheetOptions;
     case Kind::MergeHead:
-    case Kind::MergeBody:
-        return Kind::MergeBlocks;
-    case Kind::Block:
-        return Kind::MergeBody; // or MergeHead
-    default:
-        return Kind::Document;
+    case Kind::MergeBody: return Kind::MergeBlocks;
+    case Kind::Block: return Kind::MergeBody;  // or MergeHead
+    default: return Kind::Document;
     }
 }
 
@@ -220,10 +169,8 @@ Kind nameKind(const xmlChar* uri, const xmlChar* local)
         const char* name;
         Kind kind;
     };
-    static constexpr Entry kPlain[] = {{"DocRoot", Kind::DocRoot},
-                                       {"DocInfo", Kind::DocInfo},
-                                       {"Styles", Kind::Styles},
-                                       {"Table", Kind::Table}};
+    static constexpr Entry kPlain[] = {
+        {"DocRoot", Kind::DocRoot}, {"DocInfo", Kind::DocInfo}, {"Styles", Kind::Styles}, {"Table", Kind::Table}};
     static constexpr Entry kCommon[] = {{"Created", Kind::Created},
                                         {"Company", Kind::Company},
                                         {"LastModified", Kind::LastModified},
@@ -289,7 +236,12 @@ struct Attribute {
 
 // What the pull calls hand out, in file order.
 struct Event {
-    enum Type { TableReady, RowReady, TableEnd, DocumentEnd } type;
+    enum Type {
+        TableReady,
+        RowReady,
+        TableEnd,
+        DocumentEnd
+    } type;
     Section section = Section::Body;
     Row row;
 };
@@ -300,7 +252,7 @@ struct TableOptions {
     bool headVertical = true, headHorizontal = true, bodyVertical = true, bodyHorizontal = true;
 };
 
-} // namespace
+}  // namespace
 
 // One parse of the input. The first pass (`optionsPass`) checks everything
 // and keeps only the tables' options; the second builds the events.
@@ -353,8 +305,7 @@ public:
         }
         if (count == 0) {
             m_done = true;
-            if (!m_rootEnded)
-                throw ReadError(m_name, line(), column(), "the document ends before </DocRoot>");
+            if (!m_rootEnded) throw ReadError(m_name, line(), column(), "the document ends before </DocRoot>");
             flushRecovered(std::numeric_limits<int>::max());
         } else {
             flushRecovered(line() - 1);
@@ -376,7 +327,7 @@ public:
     std::vector<Style> styles;
     bool stylesDone = false;
     std::vector<Warning> warnings;
-    std::deque<Warning> recovered; // from the conversion, merged in by line
+    std::deque<Warning> recovered;  // from the conversion, merged in by line
 
 private:
     static Parser& self(void* context) { return *static_cast<Parser*>(context); }
@@ -384,8 +335,7 @@ private:
     static std::string trimmed(const char* message)
     {
         std::string text(message);
-        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-            text.pop_back();
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
         return text;
     }
 
@@ -500,8 +450,7 @@ private:
                 const char* bytes = std::strstr(error->message, "Bytes: ");
                 message = "bytes that are not UTF-8";
                 if (bytes) message += " (" + trimmed(bytes + 7) + ")";
-                message +=
-                    ": the file may be in another code page; name it to convert (ReadOptions::codePage)";
+                message += ": the file may be in another code page; name it to convert (ReadOptions::codePage)";
             }
         }
         try {
@@ -523,8 +472,7 @@ private:
         const Kind parent = current();
         Kind kind = nameKind(uri, local);
         if (parent == Kind::Document) {
-            if (kind != Kind::DocRoot)
-                fail("expected DocRoot as the root element, found " + qualified(prefix, local));
+            if (kind != Kind::DocRoot) fail("expected DocRoot as the root element, found " + qualified(prefix, local));
             return kind;
         }
         if (kind == Kind::Unknown) return kind;
@@ -556,12 +504,10 @@ private:
 
     void unknownAttribute(Kind kind, const Attribute& attribute)
     {
-        unknownName(std::string("attribute on ") + kindName(kind) + ":",
-                    qualified(attribute.prefix, attribute.local));
+        unknownName(std::string("attribute on ") + kindName(kind) + ":", qualified(attribute.prefix, attribute.local));
     }
 
-    void start(const xmlChar* local, const xmlChar* prefix, const xmlChar* uri, int count,
-               const xmlChar** attributes)
+    void start(const xmlChar* local, const xmlChar* prefix, const xmlChar* uri, int count, const xmlChar** attributes)
     {
         if (m_stack.size() + m_skipDepth >= kMaxDepth) {
             fail("elements nested more than " + std::to_string(kMaxDepth) + " deep");
@@ -580,8 +526,7 @@ private:
         }
         m_stack.push_back(kind);
         m_attributes.clear();
-        if (m_decoded.size() < static_cast<std::size_t>(count))
-            m_decoded.resize(static_cast<std::size_t>(count));
+        if (m_decoded.size() < static_cast<std::size_t>(count)) m_decoded.resize(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
             const xmlChar** a = attributes + 5 * i;
             m_attributes.push_back(
@@ -605,8 +550,7 @@ private:
     // unless entities are substituted, which this parser never asks for.
     static std::string_view attributeValue(const xmlChar* begin, const xmlChar* end, std::string& scratch)
     {
-        const std::string_view raw(reinterpret_cast<const char*>(begin),
-                                   static_cast<std::size_t>(end - begin));
+        const std::string_view raw(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
         std::size_t at = raw.find("&#38;");
         if (at == std::string_view::npos) return raw;
         scratch.clear();
@@ -686,8 +630,7 @@ private:
     {
         std::string shown(attribute.value.substr(0, 40));
         if (attribute.value.size() > 40) shown += "...";
-        fail(qualified(attribute.prefix, attribute.local) + ": expected " + expected + ", found \"" + shown +
-             "\"");
+        fail(qualified(attribute.prefix, attribute.local) + ": expected " + expected + ", found \"" + shown + "\"");
         return std::nullopt;
     }
 
@@ -703,7 +646,8 @@ private:
             warn(Warning::Kind::UndefinedStyle, "t:styleID \"" + target + "\" names no style");
     }
 
-    template <class T, class F> void set(std::optional<T>& target, const Attribute& attribute, F parse)
+    template <class T, class F>
+    void set(std::optional<T>& target, const Attribute& attribute, F parse)
     {
         auto value = (this->*parse)(attribute);
         if (value) target = std::move(*value);
@@ -725,7 +669,7 @@ private:
             m_collectText = true;
             break;
         case Kind::Style:
-            m_style = Style{};
+            m_style = Style {};
             m_style.line = line();
             m_style.column = column();
             for (const Attribute& a : m_attributes) {
@@ -735,12 +679,8 @@ private:
                     unknownAttribute(kind, a);
             }
             break;
-        case Kind::Font:
-            beginFont();
-            break;
-        case Kind::Border:
-            beginBorder();
-            break;
+        case Kind::Font: beginFont(); break;
+        case Kind::Border: beginBorder(); break;
         case Kind::Interior:
             for (const Attribute& a : m_attributes) {
                 if (a.is("color", false))
@@ -753,9 +693,7 @@ private:
                     unknownAttribute(kind, a);
             }
             break;
-        case Kind::Alignment:
-            beginAlignment();
-            break;
+        case Kind::Alignment: beginAlignment(); break;
         case Kind::Protection:
             for (const Attribute& a : m_attributes) {
                 if (a.is("hidden", false))
@@ -768,8 +706,8 @@ private:
             break;
         case Kind::Table:
             stylesDone = true;
-            m_tableOptions = TableOptions{};
-            m_table = dez::Table{};
+            m_tableOptions = TableOptions {};
+            m_table = dez::Table {};
             m_table.line = line();
             m_table.column = column();
             m_headerSent = false;
@@ -813,8 +751,8 @@ private:
                     if (const auto value = number(a)) column.width = *value;
                 } else if (a.is("styleID", true)) {
                     styleReference(a, column.styleId);
-                } else if (!a.is("mergeable", true) && !a.is("group", true) && !a.is("resizeable", true) &&
-                           !a.is("moveable", true)) {
+                } else if (!a.is("mergeable", true) && !a.is("group", true) && !a.is("resizeable", true)
+                           && !a.is("moveable", true)) {
                     unknownAttribute(kind, a);
                 }
             }
@@ -829,15 +767,13 @@ private:
                 break;
             }
             (kind == Kind::Head ? m_sawHead : m_sawBody) = true;
-            for (const Attribute& a : m_attributes)
-                unknownAttribute(kind, a);
+            for (const Attribute& a : m_attributes) unknownAttribute(kind, a);
             m_section = kind == Kind::Head ? Section::Head : Section::Body;
             sendHeader();
             break;
         case Kind::ColumnGroup:
             if (m_sawHead || m_sawBody) fail("t:ColumnGroup after the rows");
-            for (const Attribute& a : m_attributes)
-                unknownAttribute(kind, a);
+            for (const Attribute& a : m_attributes) unknownAttribute(kind, a);
             break;
         case Kind::Row:
             if (m_optionsPass) break;
@@ -909,14 +845,13 @@ private:
                 fail("t:Block needs t:top, t:left, t:right and t:bottom");
                 break;
             }
-            auto& blocks = m_stack[m_stack.size() - 2] == Kind::MergeHead ? m_tableOptions.headMerges
-                                                                          : m_tableOptions.bodyMerges;
+            auto& blocks =
+                m_stack[m_stack.size() - 2] == Kind::MergeHead ? m_tableOptions.headMerges : m_tableOptions.bodyMerges;
             blocks.push_back(block);
             break;
         }
         default:
-            for (const Attribute& a : m_attributes)
-                unknownAttribute(kind, a);
+            for (const Attribute& a : m_attributes) unknownAttribute(kind, a);
             break;
         }
     }
@@ -1021,7 +956,7 @@ private:
         m_table.bodyVertical = options.bodyVertical;
         m_table.bodyHorizontal = options.bodyHorizontal;
         tables.push_back(std::move(m_table));
-        events.push_back(Event{Event::TableReady, Section::Body, {}});
+        events.push_back(Event {Event::TableReady, Section::Body, {}});
     }
 
     void finish(Kind kind)
@@ -1030,11 +965,9 @@ private:
         case Kind::DocRoot:
             m_rootEnded = true;
             stylesDone = true;
-            if (!m_optionsPass) events.push_back(Event{Event::DocumentEnd, Section::Body, {}});
+            if (!m_optionsPass) events.push_back(Event {Event::DocumentEnd, Section::Body, {}});
             break;
-        case Kind::Styles:
-            stylesDone = true;
-            break;
+        case Kind::Styles: stylesDone = true; break;
         case Kind::LastModified:
             m_collectText = false;
             lastModified = std::move(m_text);
@@ -1046,24 +979,21 @@ private:
         case Kind::Style:
             if (m_optionsPass) break;
             if (!m_styleIds.insert(m_style.id).second)
-                warn(Warning::Kind::Other,
-                     "style \"" + m_style.id + "\" is defined twice; the first one counts");
+                warn(Warning::Kind::Other, "style \"" + m_style.id + "\" is defined twice; the first one counts");
             styles.push_back(std::move(m_style));
             break;
         case Kind::Cell:
             if (m_optionsPass) break;
             m_collectText = false;
-            m_row.cells.push_back(Cell{std::move(m_text), std::move(m_cellStyle)});
+            m_row.cells.push_back(Cell {std::move(m_text), std::move(m_cellStyle)});
             break;
         case Kind::Row:
             if (m_optionsPass) break;
             // A row longer than the column group gave no room for must not keep spare room.
             if (m_row.cells.capacity() != m_row.cells.size()) m_row.cells.shrink_to_fit();
-            events.push_back(Event{Event::RowReady, m_section, std::move(m_row)});
+            events.push_back(Event {Event::RowReady, m_section, std::move(m_row)});
             break;
-        case Kind::TableGrid:
-            sendHeader();
-            break;
+        case Kind::TableGrid: sendHeader(); break;
         case Kind::Table:
             if (m_optionsPass) {
                 options.push_back(std::move(m_tableOptions));
@@ -1071,10 +1001,9 @@ private:
             }
             sendHeader();
             ++m_tableIndex;
-            events.push_back(Event{Event::TableEnd, Section::Body, {}});
+            events.push_back(Event {Event::TableEnd, Section::Body, {}});
             break;
-        default:
-            break;
+        default: break;
         }
     }
 
@@ -1089,9 +1018,9 @@ private:
     bool m_rootEnded = false;
 
     std::vector<Kind> m_stack;
-    std::size_t m_skipDepth = 0; // depth inside an unknown element
+    std::size_t m_skipDepth = 0;  // depth inside an unknown element
     std::vector<Attribute> m_attributes;
-    std::vector<std::string> m_decoded; // attribute values rewritten by attributeValue()
+    std::vector<std::string> m_decoded;  // attribute values rewritten by attributeValue()
     std::string m_text;
     bool m_collectText = false;
 
@@ -1105,14 +1034,14 @@ private:
     TableOptions m_tableOptions;
     std::size_t m_tableIndex = 0;
     bool m_headerSent = false;
-    bool m_sawGrid = false, m_sawHead = false, m_sawBody = false; // parts of the current table seen
+    bool m_sawGrid = false, m_sawHead = false, m_sawBody = false;  // parts of the current table seen
     Section m_section = Section::Body;
-    std::size_t m_columnCount = 0; // of the current table, for the room of a row's cells
+    std::size_t m_columnCount = 0;  // of the current table, for the room of a row's cells
     Row m_row;
     std::string m_cellStyle;
 };
 
-} // namespace read_detail
+}  // namespace read_detail
 
 using read_detail::Event;
 using read_detail::Parser;
@@ -1125,7 +1054,8 @@ struct Reader::Impl {
     std::optional<ReadError> failure;
 
     // Runs `step`, keeping the first error for every later call.
-    template <class F> auto guarded(F step)
+    template <class F>
+    auto guarded(F step)
     {
         if (failure) throw *failure;
         try {
@@ -1147,8 +1077,7 @@ struct Reader::Impl {
         source->rewind();
         parser = std::make_unique<Parser>(*source, name, false);
         parser->tableOptions = &tableOptions;
-        parser->recovered.assign(std::make_move_iterator(recovered.begin()),
-                                 std::make_move_iterator(recovered.end()));
+        parser->recovered.assign(std::make_move_iterator(recovered.begin()), std::make_move_iterator(recovered.end()));
         while (!parser->stylesDone && parser->feed()) {
         }
     }
@@ -1239,4 +1168,4 @@ bool Reader::nextRow(Row& row, Section& section)
     });
 }
 
-} // namespace dez
+}  // namespace dez

@@ -54,26 +54,86 @@ const CString& CZVF_StyleAttributes::text(std::int64_t key) const
     return key == FONT_NAME ? m_texts->fontName : m_texts->numberFormat;
 }
 
-void CZVF_StyleAttributes::SetInterior_BackColor(unsigned long color) { setValue(BACKGROUP_COLOR, static_cast<std::uint32_t>(color)); }
-void CZVF_StyleAttributes::SetInterior_PatternColor(unsigned long color) { setValue(PATTERN_COLOR, static_cast<std::uint32_t>(color)); }
-void CZVF_StyleAttributes::SetInterior_Pattern(int pattern) { setValue(PATTERN_INTERIOR, static_cast<std::uint32_t>(pattern)); }
-void CZVF_StyleAttributes::SetFont_Name(CString name) { setText(FONT_NAME, std::move(name)); }
-void CZVF_StyleAttributes::SetFont_Size(int size) { setValue(FONT_SIZE, static_cast<std::uint32_t>(size)); }
-void CZVF_StyleAttributes::SetFont_Color(unsigned long color) { setValue(FONT_COLOR, static_cast<std::uint32_t>(color)); }
-void CZVF_StyleAttributes::SetFont_Bold(bool bold) { setBool(FONT_BOLD, bold); }
-void CZVF_StyleAttributes::SetFont_Italic(bool italic) { setBool(FONT_ITALIC, italic); }
-void CZVF_StyleAttributes::SetFont_UnderLine(bool underline) { setBool(FONT_UNDERLINE, underline); }
-void CZVF_StyleAttributes::SetFont_Strikethrough(bool strikethrough) { setBool(FONT_STRIKETHROUGH, strikethrough); }
-void CZVF_StyleAttributes::SetAlign_Hori(int code) { setValue(HORIZONTAL_ALIGN, static_cast<std::uint32_t>(code)); }
-void CZVF_StyleAttributes::SetAlign_Vert(int code) { setValue(VERTICAL_ALIGN, static_cast<std::uint32_t>(code)); }
-void CZVF_StyleAttributes::SetAlign_Wrap(bool wrap) { setBool(WRAP_TEXT, wrap); }
-void CZVF_StyleAttributes::SetAlign_Shrink(bool shrink) { setBool(SHRINK_TEXT, shrink); }
-void CZVF_StyleAttributes::SetAlign_Clip(bool clip) { setBool(AUTO_CLIP, clip); }
-void CZVF_StyleAttributes::SetAlign_Rotaition(int rotation) { setValue(ROTATION, static_cast<std::uint32_t>(rotation)); }
-void CZVF_StyleAttributes::SetAlign_LineSpacing(int spacing) { setValue(LINE_SPACING, static_cast<std::uint32_t>(spacing)); }
-void CZVF_StyleAttributes::SetNumberFormat(CString format) { setText(NUMBER_FORMAT, std::move(format)); }
-void CZVF_StyleAttributes::SetLocked(bool locked) { setBool(PROTECTION_LOCKED, locked); }
-void CZVF_StyleAttributes::SetHidded(bool hidden) { setBool(PROTECTION_HIDDED, hidden); }
+void CZVF_StyleAttributes::SetInterior_BackColor(unsigned long color)
+{
+    setValue(BACKGROUP_COLOR, static_cast<std::uint32_t>(color));
+}
+void CZVF_StyleAttributes::SetInterior_PatternColor(unsigned long color)
+{
+    setValue(PATTERN_COLOR, static_cast<std::uint32_t>(color));
+}
+void CZVF_StyleAttributes::SetInterior_Pattern(int pattern)
+{
+    setValue(PATTERN_INTERIOR, static_cast<std::uint32_t>(pattern));
+}
+void CZVF_StyleAttributes::SetFont_Name(CString name)
+{
+    setText(FONT_NAME, std::move(name));
+}
+void CZVF_StyleAttributes::SetFont_Size(int size)
+{
+    setValue(FONT_SIZE, static_cast<std::uint32_t>(size));
+}
+void CZVF_StyleAttributes::SetFont_Color(unsigned long color)
+{
+    setValue(FONT_COLOR, static_cast<std::uint32_t>(color));
+}
+void CZVF_StyleAttributes::SetFont_Bold(bool bold)
+{
+    setBool(FONT_BOLD, bold);
+}
+void CZVF_StyleAttributes::SetFont_Italic(bool italic)
+{
+    setBool(FONT_ITALIC, italic);
+}
+void CZVF_StyleAttributes::SetFont_UnderLine(bool underline)
+{
+    setBool(FONT_UNDERLINE, underline);
+}
+void CZVF_StyleAttributes::SetFont_Strikethrough(bool strikethrough)
+{
+    setBool(FONT_STRIKETHROUGH, strikethrough);
+}
+void CZVF_StyleAttributes::SetAlign_Hori(int code)
+{
+    setValue(HORIZONTAL_ALIGN, static_cast<std::uint32_t>(code));
+}
+void CZVF_StyleAttributes::SetAlign_Vert(int code)
+{
+    setValue(VERTICAL_ALIGN, static_cast<std::uint32_t>(code));
+}
+void CZVF_StyleAttributes::SetAlign_Wrap(bool wrap)
+{
+    setBool(WRAP_TEXT, wrap);
+}
+void CZVF_StyleAttributes::SetAlign_Shrink(bool shrink)
+{
+    setBool(SHRINK_TEXT, shrink);
+}
+void CZVF_StyleAttributes::SetAlign_Clip(bool clip)
+{
+    setBool(AUTO_CLIP, clip);
+}
+void CZVF_StyleAttributes::SetAlign_Rotaition(int rotation)
+{
+    setValue(ROTATION, static_cast<std::uint32_t>(rotation));
+}
+void CZVF_StyleAttributes::SetAlign_LineSpacing(int spacing)
+{
+    setValue(LINE_SPACING, static_cast<std::uint32_t>(spacing));
+}
+void CZVF_StyleAttributes::SetNumberFormat(CString format)
+{
+    setText(NUMBER_FORMAT, std::move(format));
+}
+void CZVF_StyleAttributes::SetLocked(bool locked)
+{
+    setBool(PROTECTION_LOCKED, locked);
+}
+void CZVF_StyleAttributes::SetHidded(bool hidden)
+{
+    setBool(PROTECTION_HIDDED, hidden);
+}
 
 // The border keys of a position are its group's lowest three bits.
 void CZVF_StyleAttributes::SetBorder_Width(int position, int width)
@@ -93,7 +153,7 @@ void CZVF_StyleAttributes::SetBorder_Color(int position, unsigned long color)
 
 std::int64_t CZVF_StyleAttributes::GetBorderKey(int position)
 {
-    return position >= 0 && position <= 5 ? std::int64_t{0xF00} << (4 * position) : 0;
+    return position >= 0 && position <= 5 ? std::int64_t {0xF00} << (4 * position) : 0;
 }
 
 int CZVF_StyleAttributes::inverseColor(int color)

@@ -41,7 +41,7 @@ std::int64_t CZVF_StyleAttributes::get_hashCode()
     if (!m_bChanged) return m_hashCode;
     std::uint64_t sum = 0;  // wraps modulo 2^64
     for (std::uint64_t keys = m_keys; keys != 0; keys &= keys - 1) {
-        const auto key = static_cast<std::int64_t>(std::uint64_t{1} << lowestBit(keys));
+        const auto key = static_cast<std::int64_t>(std::uint64_t {1} << lowestBit(keys));
         sum += static_cast<std::uint64_t>(getEntryHashCode(key));
     }
     m_hashCode = static_cast<std::int64_t>(sum);

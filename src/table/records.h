@@ -48,9 +48,9 @@ public:
     CZVTableCell& cell(int column) { return cells()[column]; }
     const CZVTableCell& cell(int column) const { return const_cast<CZVTableRow*>(this)->cells()[column]; }
 
-    int m_nHeight = -1;                     // kept for the API; never written
+    int m_nHeight = -1;  // kept for the API; never written
 private:
-    int m_nCells;                           // beside the height, so the record takes 16 bytes
+    int m_nCells;  // beside the height, so the record takes 16 bytes
 public:
     CZVF_StyleAttributes* m_pSa = nullptr;  // not owned
 
@@ -87,7 +87,7 @@ private:
     void growDense(std::size_t size);
 
     std::vector<std::unique_ptr<CZVTableRow>> m_dense;  // rows 0 to size - 1
-    std::size_t m_denseCount = 0;                        // records held in m_dense
+    std::size_t m_denseCount = 0;                       // records held in m_dense
     std::unordered_map<int, std::unique_ptr<CZVTableRow>> m_sparse;
 };
 

@@ -18,9 +18,7 @@ std::vector<CZVTableColumn> makeColumns(int count)
 }
 }  // namespace
 
-CZVTable::CZVTable() : CZVTable(20, 10)
-{
-}
+CZVTable::CZVTable() : CZVTable(20, 10) {}
 
 CZVTable::CZVTable(int rows, int cols)
     : m_nRows(rows), m_nCols(cols), m_columns(makeColumns(cols)), m_rows(std::make_unique<RowIndex>())

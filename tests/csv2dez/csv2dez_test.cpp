@@ -40,7 +40,7 @@ struct Outcome {
 // Runs csv2dez in `dir` with `args`, `input` on its standard input, and its
 // stderr on a pipe or, with `terminal`, on a pseudo-terminal.
 Outcome runTool(const std::string& dir, const std::vector<std::string>& args, const std::string& input = "",
-            bool terminal = false, const std::string& stdinPath = "")
+                bool terminal = false, const std::string& stdinPath = "")
 {
     int in[2], out[2], err[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe failed");
@@ -62,7 +62,7 @@ Outcome runTool(const std::string& dir, const std::vector<std::string>& args, co
         ::dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
         if (::chdir(dir.c_str()) != 0) ::_exit(126);
-        std::vector<char*> argv{const_cast<char*>(CSV2DEZ_PATH)};
+        std::vector<char*> argv {const_cast<char*>(CSV2DEZ_PATH)};
         for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
         ::execv(CSV2DEZ_PATH, argv.data());
@@ -80,8 +80,7 @@ Outcome runTool(const std::string& dir, const std::vector<std::string>& args, co
     bool outOpen = true, errOpen = true;
     char buffer[65536];
     while (outOpen || errOpen) {
-        pollfd fds[3] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0},
-                         {stdinFd, POLLOUT, 0}};
+        pollfd fds[3] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}, {stdinFd, POLLOUT, 0}};
         if (::poll(fds, 3, 60000) <= 0) break;
         for (int i = 0; i < 2; ++i) {
             if (!fds[i].revents) continue;
@@ -132,8 +131,8 @@ xmlNode* child(xmlNode* parent, const std::string& localName)
 std::string attribute(xmlNode* node, const char* attributeName, const char* ns = dez::test::kTableNs)
 {
     if (!node) return "";
-    xmlChar* value = ns ? xmlGetNsProp(node, BAD_CAST attributeName, BAD_CAST ns)
-                        : xmlGetNoNsProp(node, BAD_CAST attributeName);
+    xmlChar* value =
+        ns ? xmlGetNsProp(node, BAD_CAST attributeName, BAD_CAST ns) : xmlGetNoNsProp(node, BAD_CAST attributeName);
     std::string text = value ? reinterpret_cast<const char*>(value) : "";
     xmlFree(value);
     return text;
@@ -232,7 +231,7 @@ Table convertOne(const std::string& csv, const std::vector<std::string>& args = 
     const Saved saved = load(dir.file("in.xml"));
     EXPECT_TRUE(saved.wellFormed);
     EXPECT_EQ(saved.tables.size(), 1u);
-    return saved.tables.empty() ? Table{} : saved.tables.front();
+    return saved.tables.empty() ? Table {} : saved.tables.front();
 }
 
 std::string widestRowOf(const Rows& rows)
@@ -280,10 +279,7 @@ TEST(Csv2dezReading, FieldsReadBackAsInTheCsv)
         {"UTF-8 passes through", "Zürich,東京\n", {}, {{"Zürich", "東京"}}},
         {"empty input", "", {}, {}},
         {"CR-only line ends", "a,b\r1,\"x\ry\"\r2,3", {}, {{"a", "b"}, {"1", "x\ny"}, {"2", "3"}}},
-        {"spaces and tabs after a closing quote skipped",
-         "\"a\" ,\"b\"\t\n\"c\"  ,d\n",
-         {},
-         {{"a", "b"}, {"c", "d"}}},
+        {"spaces and tabs after a closing quote skipped", "\"a\" ,\"b\"\t\n\"c\"  ,d\n", {}, {{"a", "b"}, {"c", "d"}}},
         {"tab after a closing quote is the delimiter with --tsv", "\"a\" \tb\n", {"--tsv"}, {{"a", "b"}}},
         {"--lenient: text after a closing quote joins the field",
          "name,age\n\"Smith\" Jr.,42\n\"Doe\",7\n",
@@ -313,19 +309,20 @@ TEST(Csv2dezReading, LongInputAcrossReadBlocks)
     // so that records and line numbers straddle block boundaries.
     std::string csv = "n,text\n";
     const int records = 20000;
-    for (int i = 0; i < records; ++i) csv += std::to_string(i) + ",\"first line\nsecond line " + std::to_string(i) + "\"\n";
+    for (int i = 0; i < records; ++i)
+        csv += std::to_string(i) + ",\"first line\nsecond line " + std::to_string(i) + "\"\n";
     const Table table = convertOne(csv, {"--quiet"});
     ASSERT_EQ(table.body.size(), static_cast<std::size_t>(records));
-    EXPECT_EQ(table.body[12345], (std::vector<std::string>{"12345", "first line\nsecond line 12345"}));
-    EXPECT_EQ(table.body.back(), (std::vector<std::string>{"19999", "first line\nsecond line 19999"}));
+    EXPECT_EQ(table.body[12345], (std::vector<std::string> {"12345", "first line\nsecond line 12345"}));
+    EXPECT_EQ(table.body.back(), (std::vector<std::string> {"19999", "first line\nsecond line 19999"}));
 
     // An open quote near the end is reported on the line where it opens.
     TempDir dir;
     writeFile(dir.file("in.csv"), csv + "x,\"never closed\nmore\n");
     const Outcome run = runTool(dir.path(), {"in.csv"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "in.csv:" + std::to_string(2 + 2 * records) +
-                           ": unterminated quoted field (its closing quote is missing)\n");
+    EXPECT_EQ(run.err, "in.csv:" + std::to_string(2 + 2 * records)
+                           + ": unterminated quoted field (its closing quote is missing)\n");
 }
 
 TEST(Csv2dezReading, TextAfterAClosingQuoteIsAnErrorAtItsLineAndColumn)
@@ -349,7 +346,7 @@ TEST(Csv2dezReading, TextAfterAClosingQuoteIsAnErrorAtItsLineAndColumn)
         const Outcome run = runTool(dir.path(), {"data.csv"});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, c.message);
-        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"data.csv"}));
+        EXPECT_EQ(dir.entries(), (std::vector<std::string> {"data.csv"}));
     }
 }
 
@@ -361,12 +358,13 @@ TEST(Csv2dezReading, CharactersXmlCannotCarryBecomeReplacementCharacters)
     writeFile(dir.file("in.csv"), "h1,h2\n" + filler + ",y\nab" + std::string(1, '\0') + "cd,e\vf\n\"g\fh\",z\n");
     const Outcome run = runTool(dir.path(), {"in.csv"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "in.csv:3: warning: 3 characters that XML cannot carry (NUL or another control character) "
-                       "saved as U+FFFD, the first on this line\n");
+    EXPECT_EQ(run.err,
+              "in.csv:3: warning: 3 characters that XML cannot carry (NUL or another control character) "
+              "saved as U+FFFD, the first on this line\n");
     const Saved saved = load(dir.file("in.xml"));
     ASSERT_TRUE(saved.wellFormed);
-    EXPECT_EQ(saved.tables.at(0).body.at(1), (std::vector<std::string>{"ab\uFFFDcd", "e\uFFFDf"}));
-    EXPECT_EQ(saved.tables.at(0).body.at(2), (std::vector<std::string>{"g\uFFFDh", "z"}));
+    EXPECT_EQ(saved.tables.at(0).body.at(1), (std::vector<std::string> {"ab\uFFFDcd", "e\uFFFDf"}));
+    EXPECT_EQ(saved.tables.at(0).body.at(2), (std::vector<std::string> {"g\uFFFDh", "z"}));
 }
 
 std::string encoded(const std::string& utf8, const char* encoding)
@@ -411,7 +409,7 @@ TEST(Csv2dezReading, Utf16AndUtf32ByByteOrderMarkOrByName)
         args.insert(args.end(), {"-d", ";"});
         const Table table = convertOne(c.bytes, args);
         if (std::string(c.label).rfind("CP932", 0) == 0)
-            EXPECT_EQ(table.rows(), (Rows{{"a", "b"}, {"\uFF5E", "\u2460"}}));
+            EXPECT_EQ(table.rows(), (Rows {{"a", "b"}, {"\uFF5E", "\u2460"}}));
         else
             EXPECT_EQ(table.rows(), rows);
     }
@@ -423,7 +421,7 @@ TEST(Csv2dezReading, Utf16AndUtf32ByByteOrderMarkOrByName)
     const Outcome refused = runTool(dir.path(), {"-d", ";", "in.csv"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("--encoding UTF-16LE"), std::string::npos) << refused.err;
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.csv"}));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string> {"in.csv"}));
     const Outcome advised = runTool(dir.path(), {"-d", ";", "--encoding", "UTF-16LE", "in.csv"});
     EXPECT_EQ(advised.status, 0) << advised.err;
     EXPECT_EQ(load(dir.file("in.xml")).tables.at(0).rows(), rows);
@@ -460,12 +458,13 @@ TEST(Csv2dezReading, GzipInputIsReadAsItsContent)
     ASSERT_EQ(saved.tables.size(), 1u);
     EXPECT_EQ(saved.tables[0].id, "sales");
     ASSERT_EQ(saved.tables[0].body.size(), 100000u);
-    EXPECT_EQ(saved.tables[0].body.back(), (std::vector<std::string>{std::to_string(99999 * 7919 % 100003), "w99999"}));
+    EXPECT_EQ(saved.tables[0].body.back(),
+              (std::vector<std::string> {std::to_string(99999 * 7919 % 100003), "w99999"}));
 
     // From standard input, and gzip files joined end to end, as gunzip reads them.
     const Outcome piped = runTool(dir.path(), {"-", "-o", "piped.xml"}, gzipped("a,b\n1,2\n") + gzipped("3,4\n"));
     ASSERT_EQ(piped.status, 0) << piped.err;
-    EXPECT_EQ(load(dir.file("piped.xml")).tables.at(0).rows(), (Rows{{"a", "b"}, {"1", "2"}, {"3", "4"}}));
+    EXPECT_EQ(load(dir.file("piped.xml")).tables.at(0).rows(), (Rows {{"a", "b"}, {"1", "2"}, {"3", "4"}}));
 
     // Damaged or cut-off compressed data is an error, not a short table.
     std::string damaged = gzipped(csv);
@@ -489,7 +488,8 @@ TEST(Csv2dezReading, TableIdsStayDistinctAfterEveryChange)
     for (const char* name : {"m\u00FCnchen.csv", "m\u00F6nchen.csv", "caf\xE9.csv", "caf\xE8.csv"})
         writeFile(dir.file(name), "a\n1\n");
     // The input's encoding is not the file names'.
-    const Outcome named = runTool(dir.path(), {"--encoding", "ASCII", "m\u00FCnchen.csv", "m\u00F6nchen.csv", "-o", "a.xml"});
+    const Outcome named =
+        runTool(dir.path(), {"--encoding", "ASCII", "m\u00FCnchen.csv", "m\u00F6nchen.csv", "-o", "a.xml"});
     ASSERT_EQ(named.status, 0) << named.err;
     const Saved a = load(dir.file("a.xml"));
     ASSERT_EQ(a.tables.size(), 2u);
@@ -508,13 +508,15 @@ TEST(Csv2dezReading, EncodingNamesTheInputsCodePage)
 {
     TempDir dir;
     // CP1252: 0xDF is "ß", 0x80 the euro sign; the file name is UTF-8.
-    writeFile(dir.file("Bücher.csv"), "Stra\xDF" "e,\x80 5\n");
+    writeFile(dir.file("Bücher.csv"),
+              "Stra\xDF"
+              "e,\x80 5\n");
     const Outcome run = runTool(dir.path(), {"--encoding", "CP1252", "Bücher.csv"});
     ASSERT_EQ(run.status, 0) << run.err;
     const Saved saved = load(dir.file("Bücher.xml"));
     ASSERT_EQ(saved.tables.size(), 1u);
     EXPECT_EQ(saved.tables[0].id, "Bücher");
-    EXPECT_EQ(saved.tables[0].rows(), (Rows{{"Straße", "€ 5"}}));
+    EXPECT_EQ(saved.tables[0].rows(), (Rows {{"Straße", "€ 5"}}));
 }
 
 TEST(Csv2dezReading, TextThatIsNotUtf8IsReportedButConverted)
@@ -524,8 +526,9 @@ TEST(Csv2dezReading, TextThatIsNotUtf8IsReportedButConverted)
     const Outcome run = runTool(dir.path(), {"in.csv"});
     ASSERT_EQ(run.status, 0);
     // One warning per input, at the first bad line.
-    EXPECT_EQ(run.err, "in.csv:2: warning: text that is not UTF-8 is saved as U+FFFD; "
-                       "name the input's encoding with --encoding\n");
+    EXPECT_EQ(run.err,
+              "in.csv:2: warning: text that is not UTF-8 is saved as U+FFFD; "
+              "name the input's encoding with --encoding\n");
     EXPECT_EQ(load(dir.file("in.xml")).tables.at(0).body.at(0).at(0), "caf\xEF\xBF\xBD");
 
     // The line named is the bad byte's, also inside a field of several lines.
@@ -545,12 +548,14 @@ TEST(Csv2dezReading, TextThatIsNotUtf8IsReportedButConverted)
 TEST(Csv2dezReading, StandardInput)
 {
     TempDir dir;
-    const Outcome run = runTool(dir.path(), {"-", "--name", "report", "-o", "out.xml"}, "\xEF\xBB\xBF" "a,b\n1,\"2\n3\"\n");
+    const Outcome run = runTool(dir.path(), {"-", "--name", "report", "-o", "out.xml"},
+                                "\xEF\xBB\xBF"
+                                "a,b\n1,\"2\n3\"\n");
     ASSERT_EQ(run.status, 0) << run.err;
     const Saved saved = load(dir.file("out.xml"));
     ASSERT_EQ(saved.tables.size(), 1u);
     EXPECT_EQ(saved.tables[0].id, "report");
-    EXPECT_EQ(saved.tables[0].rows(), (Rows{{"a", "b"}, {"1", "2\n3"}}));
+    EXPECT_EQ(saved.tables[0].rows(), (Rows {{"a", "b"}, {"1", "2\n3"}}));
 }
 
 TEST(Csv2dezReading, SeveralInputsMakeOneDocumentInOrder)
@@ -568,9 +573,9 @@ TEST(Csv2dezReading, SeveralInputsMakeOneDocumentInOrder)
     EXPECT_EQ(saved.tables[0].id, "b");
     EXPECT_EQ(saved.tables[1].id, "a");
     EXPECT_EQ(saved.tables[2].id, "a-2");
-    EXPECT_EQ(saved.tables[0].rows(), (Rows{{"x"}, {"1"}}));
-    EXPECT_EQ(saved.tables[1].rows(), (Rows{{"y", "z"}, {"2", "3"}}));
-    EXPECT_EQ(saved.tables[2].rows(), (Rows{{"w"}, {"4"}}));
+    EXPECT_EQ(saved.tables[0].rows(), (Rows {{"x"}, {"1"}}));
+    EXPECT_EQ(saved.tables[1].rows(), (Rows {{"y", "z"}, {"2", "3"}}));
+    EXPECT_EQ(saved.tables[2].rows(), (Rows {{"w"}, {"4"}}));
 
     // A single input may be named; its default output sits beside it.
     ASSERT_EQ(runTool(dir.path(), {"sub/a.csv", "--name", "R&amp;D \"Q1\""}).status, 0);
@@ -595,8 +600,8 @@ TEST(Csv2dezLayout, HeadRowsAreBoldFilledAndUnderlined)
     ASSERT_EQ(borders.size(), 1u);
     EXPECT_EQ(attribute(borders[0], "position", nullptr), "bottom");
 
-    EXPECT_EQ(table.head, (Rows{{"name", "qty"}}));
-    EXPECT_EQ(convertOne(csv, {"--head-rows", "2"}).head, (Rows{{"name", "qty"}, {"sub", "total"}}));
+    EXPECT_EQ(table.head, (Rows {{"name", "qty"}}));
+    EXPECT_EQ(convertOne(csv, {"--head-rows", "2"}).head, (Rows {{"name", "qty"}, {"sub", "total"}}));
     const Table noHead = convertOne(csv, {"--head-rows", "0"});
     EXPECT_TRUE(noHead.head.empty());
     EXPECT_EQ(noHead.body.size(), 4u);
@@ -717,7 +722,7 @@ TEST(Csv2dezErrors, OneLineAnExitStatusAndNoOutput)
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"bad.csv", "dir", "good.csv"}));
+        EXPECT_EQ(dir.entries(), (std::vector<std::string> {"bad.csv", "dir", "good.csv"}));
         EXPECT_EQ(readFile(dir.file("good.csv")), "a,b\n1,2\n");
     }
 }
@@ -735,8 +740,15 @@ TEST(Csv2dezErrors, BinaryInputIsRefused)
         {"PDF", "%PDF-1.7\n%\xE2\xE3\n", "is a PDF document"},
         {"PNG", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR", "is a PNG image"},
         {"JPEG", "\xFF\xD8\xFF\xE0\0\x10JFIF", "is a JPEG image"},
-        {"ELF", "\x7F" "ELF\x02\x01\x01", "is a program"},
-        {"xz", std::string("\xFD" "7zXZ\0\0\x04", 8), "xz-compressed"},
+        {"ELF",
+         "\x7F"
+         "ELF\x02\x01\x01",
+         "is a program"},
+        {"xz",
+         std::string("\xFD"
+                     "7zXZ\0\0\x04",
+                     8),
+         "xz-compressed"},
         {"bzip2", "BZh91AY&SY\x01\x02", "bzip2-compressed"},
         {"zstd", "\x28\xB5\x2F\xFD\x04\x00", "zstd-compressed"},
         {"many NUL bytes", nulHeavy, "binary data"},
@@ -751,10 +763,10 @@ TEST(Csv2dezErrors, BinaryInputIsRefused)
         EXPECT_EQ(run.err.rfind("csv2dez: \"in.csv\" ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.csv"}));
+        EXPECT_EQ(dir.entries(), (std::vector<std::string> {"in.csv"}));
     }
     // Text that merely begins like a signature is text.
-    EXPECT_EQ(convertOne("BZh,PK\n1,2\n").rows(), (Rows{{"BZh", "PK"}, {"1", "2"}}));
+    EXPECT_EQ(convertOne("BZh,PK\n1,2\n").rows(), (Rows {{"BZh", "PK"}, {"1", "2"}}));
 }
 
 TEST(Csv2dezErrors, OutputThatIsTheFileOnStandardInputIsRefused)
@@ -771,7 +783,7 @@ TEST(Csv2dezErrors, OutputThatIsTheFileOnStandardInputIsRefused)
     }
     // Standard input from a file converts like any input.
     ASSERT_EQ(runTool(dir.path(), {"-", "-o", "out.xml"}, "", false, "in.csv").status, 0);
-    EXPECT_EQ(load(dir.file("out.xml")).tables.at(0).rows(), (Rows{{"a", "b"}, {"1", "2"}}));
+    EXPECT_EQ(load(dir.file("out.xml")).tables.at(0).rows(), (Rows {{"a", "b"}, {"1", "2"}}));
 }
 
 TEST(Csv2dezErrors, AFailedRunLeavesAnExistingOutputAsItWas)
@@ -789,7 +801,7 @@ TEST(Csv2dezErrors, AFailedRunLeavesAnExistingOutputAsItWas)
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("out.xml"), std::string::npos) << run.err;
     EXPECT_EQ(readFile(dir.file("out.xml")), "old");
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"bad.csv", "good.csv", "out.xml"}));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string> {"bad.csv", "good.csv", "out.xml"}));
 }
 
 TEST(Csv2dezOutput, DashWritesTheDocumentToStandardOutput)
@@ -801,7 +813,7 @@ TEST(Csv2dezOutput, DashWritesTheDocumentToStandardOutput)
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     writeFile(dir.file("stdout.xml"), run.out);
-    EXPECT_EQ(load(dir.file("stdout.xml")).tables.at(0).rows(), (Rows{{"a", "b"}, {"AT&amp;T", "1"}}));
+    EXPECT_EQ(load(dir.file("stdout.xml")).tables.at(0).rows(), (Rows {{"a", "b"}, {"AT&amp;T", "1"}}));
 
     // A failure before the save writes nothing at all.
     const Outcome failed = runTool(dir.path(), {"bad.csv", "-o", "-"});
@@ -809,8 +821,8 @@ TEST(Csv2dezOutput, DashWritesTheDocumentToStandardOutput)
     EXPECT_EQ(failed.out, "");
 
     // A failure while writing is reported by the exit status.
-    const std::string command = std::string("'") + CSV2DEZ_PATH + "' '" + dir.file("in.csv") + "' -o - >/dev/full 2>'" +
-                                dir.file("err.txt") + "'";
+    const std::string command = std::string("'") + CSV2DEZ_PATH + "' '" + dir.file("in.csv") + "' -o - >/dev/full 2>'"
+                                + dir.file("err.txt") + "'";
     const int status = std::system(command.c_str());
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(readFile(dir.file("err.txt")), "csv2dez: cannot write to standard output: No space left on device\n");
@@ -845,8 +857,9 @@ TEST(Csv2dezCommandLine, HelpAndVersion)
     TempDir dir;
     const Outcome help = runTool(dir.path(), {"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--output", "--name", "--delimiter", "--tsv", "--encoding", "--head-rows",
-                               "--no-auto-width", "--no-grid", "--quiet", "--version", "--lenient", "--skip-lines", "--comment"})
+    for (const char* option :
+         {"--output", "--name", "--delimiter", "--tsv", "--encoding", "--head-rows", "--no-auto-width", "--no-grid",
+          "--quiet", "--version", "--lenient", "--skip-lines", "--comment"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 
     const Outcome version = runTool(dir.path(), {"--version"});

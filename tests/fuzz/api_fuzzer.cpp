@@ -142,9 +142,9 @@ struct StyleModel {
     bool inDocument = false;
 };
 
-const char* const kCodePages[] = {"",          "UTF-8",  "utf8",      "CP1252", "ISO-8859-1", "ISO-8859-15",
-                                  "SHIFT_JIS", "GBK",    "GB18030",   "BIG5",   "EUC-JP",     "EUC-KR",
-                                  "KOI8-R",    "CP1258", "UTF-16",    "no such code page"};
+const char* const kCodePages[] = {
+    "",        "UTF-8", "utf8",   "CP1252", "ISO-8859-1", "ISO-8859-15", "SHIFT_JIS", "GBK",
+    "GB18030", "BIG5",  "EUC-JP", "EUC-KR", "KOI8-R",     "CP1258",      "UTF-16",    "no such code page"};
 
 void appendUtf8(std::string& out, unsigned long code)
 {
@@ -302,7 +302,7 @@ private:
             const bool defaults = in.byte() % 4 == 0;
             const int rows = defaults ? 20 : in.count();
             const int cols = defaults ? 10 : in.count();
-            TableModel model{};
+            TableModel model {};
             model.table = defaults ? new CZVTable : new CZVTable(rows, cols);
             model.rows = rows;
             model.cols = cols;
@@ -349,9 +349,18 @@ private:
             if (model->hasCell(column)) model->recordWithCells(row)[static_cast<std::size_t>(column)] = text;
             break;
         }
-        case 3: model->headRows = in.count(); table->setHeadRows(model->headRows); break;
-        case 4: model->rows = in.count(); table->SetRows(model->rows); break;
-        case 5: model->cols = in.count(); table->SetCols(model->cols); break;
+        case 3:
+            model->headRows = in.count();
+            table->setHeadRows(model->headRows);
+            break;
+        case 4:
+            model->rows = in.count();
+            table->SetRows(model->rows);
+            break;
+        case 5:
+            model->cols = in.count();
+            table->SetCols(model->cols);
+            break;
         case 6: {
             const int column = in.index();
             table->setColumnWidth(column, static_cast<int>(in.value()));
@@ -516,14 +525,16 @@ private:
             xmlChar* id = xmlGetNoNsProp(node, reinterpret_cast<const xmlChar*>("id"));
             const std::string text = id ? reinterpret_cast<const char*>(id) : "";
             xmlFree(id);
-            if (text != "s" + std::to_string(number)) failCheck("style " + std::to_string(number) + " has id " + quoted(text));
+            if (text != "s" + std::to_string(number))
+                failCheck("style " + std::to_string(number) + " has id " + quoted(text));
             ids.insert(text);
             ++number;
         }
         std::size_t registered = 0;
         for (const StyleModel& model : m_styles) registered += model.inDocument;
         if (number != registered)
-            failCheck(std::to_string(number) + " styles written for " + std::to_string(registered) + " registered sets");
+            failCheck(std::to_string(number) + " styles written for " + std::to_string(registered)
+                      + " registered sets");
         walk(root, [&](xmlNode* node) {
             xmlChar* id = xmlGetNsProp(node, reinterpret_cast<const xmlChar*>("styleID"),
                                        reinterpret_cast<const xmlChar*>(kTableNs));
@@ -541,7 +552,8 @@ private:
             if (named(node, nullptr, "Table")) tables.push_back(node);
         dez::platform::TextDecoder decoder(m_codePage.empty() ? dez::platform::defaultCodePage() : m_codePage);
         if (tables.size() != m_order.size())
-            failCheck(std::to_string(tables.size()) + " Table elements for " + std::to_string(m_order.size()) + " tables");
+            failCheck(std::to_string(tables.size()) + " Table elements for " + std::to_string(m_order.size())
+                      + " tables");
         for (std::size_t t = 0; t < tables.size(); ++t) {
             const TableModel& model = m_tables[m_order[t]];
             if (model.named) {
@@ -550,8 +562,8 @@ private:
                 xmlFree(id);
                 const std::string want = readBack(model.name, decoder, true, m_literal);
                 if (got != want)
-                    failCheck("table " + std::to_string(t) + " name " + quoted(model.name) + " reads back as " + quoted(got)
-                              + " instead of " + quoted(want));
+                    failCheck("table " + std::to_string(t) + " name " + quoted(model.name) + " reads back as "
+                              + quoted(got) + " instead of " + quoted(want));
             }
             std::vector<std::string> cells;
             walk(tables[t]->children, [&](xmlNode* node) {
@@ -559,8 +571,8 @@ private:
             });
             const std::vector<std::string> texts = model.writtenCells();
             if (cells.size() != texts.size())
-                failCheck("table " + std::to_string(t) + " writes " + std::to_string(cells.size()) + " cells instead of "
-                          + std::to_string(texts.size()));
+                failCheck("table " + std::to_string(t) + " writes " + std::to_string(cells.size())
+                          + " cells instead of " + std::to_string(texts.size()));
             for (std::size_t c = 0; c < cells.size(); ++c) {
                 const std::string want = readBack(texts[c], decoder, false, m_literal);
                 if (cells[c] != want)
@@ -574,10 +586,10 @@ private:
     std::string m_directory;
     std::unique_ptr<CZVF> m_document = std::make_unique<CZVF>();
     std::vector<TableModel> m_tables;
-    std::vector<std::size_t> m_order;       // indices of the tables in the order they were added
+    std::vector<std::size_t> m_order;  // indices of the tables in the order they were added
     std::vector<StyleModel> m_styles;
-    std::string m_codePage;                 // "" for the default
-    bool m_literal = false;                 // every "&" written as "&amp;"
+    std::string m_codePage;  // "" for the default
+    bool m_literal = false;  // every "&" written as "&amp;"
     int m_saves = 0;
 };
 

@@ -44,7 +44,7 @@ std::vector<std::size_t> pullRows(std::string_view bytes, const dez::ReadOptions
     return counts;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -68,8 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const std::string& warning : document.warnings)
             if (warning.rfind("fuzz.xml:", 0) != 0) failCheck("a warning without the file: " + warning);
     } catch (const dez::ReadError& error) {
-        if (std::string(error.what()).rfind("fuzz.xml:", 0) != 0)
-            failCheck(std::string("error: ") + error.what());
+        if (std::string(error.what()).rfind("fuzz.xml:", 0) != 0) failCheck(std::string("error: ") + error.what());
     }
     return 0;
 }

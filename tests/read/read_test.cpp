@@ -21,13 +21,14 @@ using dez::ReadError;
 using dez::ReadOptions;
 using dez::Section;
 
-const char kHead[] = "<?xml version=\"1.0\"?>\r\n"
-                     "<DocRoot xmlns:c=\"http://dez.invalid/Common\" xmlns:f=\"http://dez.invalid/Form\" "
-                     "xmlns:t=\"http://dez.invalid/Table\" "
-                     "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"  version=\"\">\r\n"
-                     "<DocInfo><c:Created></c:Created><c:Company></c:Company><c:LastModified>12/12/26 "
-                     "14:16:34</c:LastModified>"
-                     "</DocInfo>\r\n";
+const char kHead[] =
+    "<?xml version=\"1.0\"?>\r\n"
+    "<DocRoot xmlns:c=\"http://dez.invalid/Common\" xmlns:f=\"http://dez.invalid/Form\" "
+    "xmlns:t=\"http://dez.invalid/Table\" "
+    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"  version=\"\">\r\n"
+    "<DocInfo><c:Created></c:Created><c:Company></c:Company><c:LastModified>12/12/26 "
+    "14:16:34</c:LastModified>"
+    "</DocInfo>\r\n";
 
 // A document with the given styles and tables, the frame as the writer makes it.
 std::string documentWith(const std::string& tables, const std::string& styles = "")
@@ -54,8 +55,8 @@ std::string tableWith(const std::string& rows, const std::string& blocks = "", c
 
 std::string rowWith(const std::string& text)
 {
-    return "<t:Row t:mergeable=\"true\" t:resizeable=\"true\" t:height=\"-1\" >\r\n<t:Cell>" + text +
-           "</t:Cell>\r\n</t:Row>\r\n";
+    return "<t:Row t:mergeable=\"true\" t:resizeable=\"true\" t:height=\"-1\" >\r\n<t:Cell>" + text
+           + "</t:Cell>\r\n</t:Row>\r\n";
 }
 
 CZVF_StyleAttributes* fullStyle()
@@ -63,7 +64,7 @@ CZVF_StyleAttributes* fullStyle()
     auto* style = new CZVF_StyleAttributes;
     style->SetFont_Name("Sans & <Serif>");
     style->SetFont_Size(11);
-    style->SetFont_Color(0x0000FF); // 0x00BBGGRR: red
+    style->SetFont_Color(0x0000FF);  // 0x00BBGGRR: red
     style->SetFont_Bold(true);
     style->SetFont_Italic(false);
     style->SetFont_UnderLine(true);
@@ -103,7 +104,7 @@ TEST(ReadBack, SavedDocumentReadsBackWhole)
     table->setCellText(1, 1, "a < b & c \"quoted\"\ttab");
     table->setCellText(3, 2, "last\r\nline");
     table->addHeadMerge(0, 1, 0, 2);
-    table->addMerge(5, 2, -1, 0); // inverted and outside the table: written as given
+    table->addMerge(5, 2, -1, 0);  // inverted and outside the table: written as given
     document.addTable(table);
     auto* second = new CZVTable(0, 0);
     second->setName("T");
@@ -187,7 +188,7 @@ TEST(ReadBack, SavedDocumentReadsBackWhole)
     EXPECT_EQ(styleOf(t.bodyRows[0].cells[1].styleId).fontSize, 9);
     EXPECT_EQ(t.bodyRows[0].cells[0].styleId, "");
     EXPECT_EQ(styleOf(t.bodyRows[1].styleId).italic, true);
-    EXPECT_EQ(t.bodyRows[2].cells[2].text, "last\nline"); // XML reads CR LF as LF
+    EXPECT_EQ(t.bodyRows[2].cells[2].text, "last\nline");  // XML reads CR LF as LF
     ASSERT_EQ(t.headMerges.size(), 1u);
     EXPECT_EQ(t.headMerges[0].top, 0);
     EXPECT_EQ(t.headMerges[0].left, 1);
@@ -207,8 +208,8 @@ TEST(Reader, GivesOptionsAndMergesBeforeRowsAndSkipsUnreadRows)
 {
     const std::string xml = documentWith(
         tableWith(rowWith("a1") + rowWith("a2"),
-                  "<t:Body><t:Block t:top=\"0\" t:left=\"0\" t:right=\"0\" t:bottom=\"1\" /></t:Body>", "A") +
-        tableWith(rowWith("b1"), "", "B") + tableWith(rowWith("c1"), "", "C"));
+                  "<t:Body><t:Block t:top=\"0\" t:left=\"0\" t:right=\"0\" t:bottom=\"1\" /></t:Body>", "A")
+        + tableWith(rowWith("b1"), "", "B") + tableWith(rowWith("c1"), "", "C"));
     Reader reader = Reader::fromMemory(xml, {}, "pull.xml");
     EXPECT_EQ(reader.fileName(), "pull.xml");
     EXPECT_EQ(reader.lastModified(), "12/12/26 14:16:34");
@@ -292,8 +293,7 @@ TEST(Reader, FileErrorsNameTheFile)
         FAIL() << "no error";
     } catch (const ReadError& error) {
         EXPECT_EQ(error.file(), "/nonexistent/dir/report.xml");
-        EXPECT_NE(std::string(error.what()).find("/nonexistent/dir/report.xml:0:0: cannot open"),
-                  std::string::npos)
+        EXPECT_NE(std::string(error.what()).find("/nonexistent/dir/report.xml:0:0: cannot open"), std::string::npos)
             << error.what();
     }
 }
@@ -301,8 +301,8 @@ TEST(Reader, FileErrorsNameTheFile)
 struct ErrorCase {
     const char* label;
     std::string bytes;
-    const char* message; // part of what()
-    int line;            // 0: not checked
+    const char* message;  // part of what()
+    int line;             // 0: not checked
 };
 
 TEST(ReadErrors, NameFileLineColumnAndWhatWasExpected)
@@ -311,39 +311,34 @@ TEST(ReadErrors, NameFileLineColumnAndWhatWasExpected)
     const std::vector<ErrorCase> cases = {
         {"empty", "", "report.xml:", 0},
         {"not XML", "hello", "report.xml:1:", 1},
-        {"wrong root", "<?xml version=\"1.0\"?>\n<Workbook/>",
-         "expected DocRoot as the root element, found Workbook", 2},
+        {"wrong root", "<?xml version=\"1.0\"?>\n<Workbook/>", "expected DocRoot as the root element, found Workbook",
+         2},
         {"cell outside row", cellInBody, "t:Cell outside t:Row", 8},
         {"row outside body", documentWith("<t:Row xmlns:t=\"http://dez.invalid/Table\"/>"),
          "t:Row outside t:Head or t:Body", 0},
         {"width not a number",
-         documentWith(tableWith(""))
-             .replace(documentWith(tableWith("")).find("t:width=\"-1\""), 12, "t:width=\"1x\""),
+         documentWith(tableWith("")).replace(documentWith(tableWith("")).find("t:width=\"-1\""), 12, "t:width=\"1x\""),
          "t:width: expected an integer, found \"1x\"", 0},
         {"number too large",
          documentWith(tableWith(
-             "",
-             "<t:Body><t:Block t:top=\"2147483648\" t:left=\"0\" t:right=\"0\" t:bottom=\"0\" /></t:Body>")),
+             "", "<t:Body><t:Block t:top=\"2147483648\" t:left=\"0\" t:right=\"0\" t:bottom=\"0\" /></t:Body>")),
          "t:top: expected an integer", 0},
         {"block without bottom",
          documentWith(tableWith("", "<t:Body><t:Block t:top=\"0\" t:left=\"0\" t:right=\"0\" /></t:Body>")),
          "t:Block needs", 0},
         {"flag not a boolean",
          documentWith(tableWith(""))
-             .replace(documentWith(tableWith("")).find("t:bodyVertical=\"false\""), 22,
-                      "t:bodyVertical=\"no\""),
+             .replace(documentWith(tableWith("")).find("t:bodyVertical=\"false\""), 22, "t:bodyVertical=\"no\""),
          "t:bodyVertical: expected true or false, found \"no\"", 0},
         {"bad colour", documentWith("", "<c:Style id=\"s0\"><c:Font color=\"red\" /></c:Style>"),
          "color: expected a colour #rrggbb, found \"red\"", 0},
         {"bad border position",
-         documentWith("",
-                      "<c:Style id=\"s0\"><c:Borders><c:Border position=\"middle\" /></c:Borders></c:Style>"),
+         documentWith("", "<c:Style id=\"s0\"><c:Borders><c:Border position=\"middle\" /></c:Borders></c:Style>"),
          "position: expected top, left", 0},
         {"truncated", documentWith(tableWith(rowWith("x"))).substr(0, 700), "report.xml:", 0},
         {"not UTF-8", documentWith(tableWith(rowWith("Caf\xE9"))), "not UTF-8", 9},
         {"undefined entity", documentWith(tableWith(rowWith("&nbsp;"))), "nbsp", 9},
-        {"styles after a table", documentWith(tableWith("") + "<Styles/>"), "Styles after the first Table",
-         0},
+        {"styles after a table", documentWith(tableWith("") + "<Styles/>"), "Styles after the first Table", 0},
         {"head after body", documentWith(tableWith("</t:Body><t:Head>" + rowWith("h") + "</t:Head><t:Body>")),
          "t:Head after t:Body", 0},
     };
@@ -359,8 +354,8 @@ TEST(ReadErrors, NameFileLineColumnAndWhatWasExpected)
             if (c.line) {
                 EXPECT_EQ(error.line(), c.line) << what;
             }
-            EXPECT_EQ(what, "report.xml:" + std::to_string(error.line()) + ":" +
-                                std::to_string(error.column()) + ": " + error.message());
+            EXPECT_EQ(what, "report.xml:" + std::to_string(error.line()) + ":" + std::to_string(error.column()) + ": "
+                                + error.message());
         }
     }
 }
@@ -382,10 +377,10 @@ TEST(Warnings, UnknownNamesAndUndefinedStylesAreReportedOnceAndSkipped)
     const std::string rows =
         "<t:Row t:mergeable=\"true\" t:resizeable=\"true\" t:height=\"-1\" t:styleID=\"s9\" t:future=\"1\">"
         "<t:Cell t:styleID=\"s9\">a<t:Note>skipped <t:Cell>inner</t:Cell></t:Note>b</t:Cell>"
-        "<t:Cell t:styleID=\"s0\">c</t:Cell></t:Row>\r\n" +
-        rowWith("d") + "<t:Row t:future=\"2\"><t:Cell t:styleID=\"s9\">e</t:Cell></t:Row>\r\n";
-    const std::string xml = documentWith(
-        "<x:Extra xmlns:x=\"urn:later\"><Table/></x:Extra>\r\n" + tableWith(rows), "<c:Style id=\"s0\" />");
+        "<t:Cell t:styleID=\"s0\">c</t:Cell></t:Row>\r\n"
+        + rowWith("d") + "<t:Row t:future=\"2\"><t:Cell t:styleID=\"s9\">e</t:Cell></t:Row>\r\n";
+    const std::string xml = documentWith("<x:Extra xmlns:x=\"urn:later\"><Table/></x:Extra>\r\n" + tableWith(rows),
+                                         "<c:Style id=\"s0\" />");
     const Document read = dez::readDocumentFromMemory(xml, {}, "w.xml");
     ASSERT_EQ(read.tables.size(), 1u);
     const auto& body = read.tables[0].bodyRows;
@@ -395,12 +390,10 @@ TEST(Warnings, UnknownNamesAndUndefinedStylesAreReportedOnceAndSkipped)
     EXPECT_EQ(body[0].cells.at(1).text, "c");
     ASSERT_EQ(read.warnings.size(), 4u) << ::testing::PrintToString(read.warnings);
     EXPECT_NE(read.warnings[0].find("element x:Extra"), std::string::npos) << read.warnings[0];
-    EXPECT_NE(read.warnings[1].find("t:styleID \"s9\" names no style"), std::string::npos)
-        << read.warnings[1];
+    EXPECT_NE(read.warnings[1].find("t:styleID \"s9\" names no style"), std::string::npos) << read.warnings[1];
     EXPECT_NE(read.warnings[2].find("t:future"), std::string::npos) << read.warnings[2];
     EXPECT_NE(read.warnings[3].find("element t:Note"), std::string::npos) << read.warnings[3];
-    for (const std::string& warning : read.warnings)
-        EXPECT_EQ(warning.rfind("w.xml:", 0), 0u) << warning;
+    for (const std::string& warning : read.warnings) EXPECT_EQ(warning.rfind("w.xml:", 0), 0u) << warning;
 
     Reader reader = Reader::fromMemory(xml);
     dez::Table table;
@@ -424,8 +417,7 @@ TEST(HostileInput, RefusedFastWithTheProductionOptions)
         " <!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">\n"
         "]>\n";
     std::string deep = "<?xml version=\"1.0\"?><DocRoot>";
-    for (int i = 0; i < 100000; ++i)
-        deep += "<a>";
+    for (int i = 0; i < 100000; ++i) deep += "<a>";
     const std::vector<std::pair<const char*, std::string>> fixtures = {
         {"external entity",
          "<?xml version=\"1.0\"?>\n<!DOCTYPE DocRoot [ <!ENTITY x SYSTEM \"file:///etc/passwd\"> ]>\n"
@@ -433,10 +425,10 @@ TEST(HostileInput, RefusedFastWithTheProductionOptions)
          "xmlns:c=\"http://dez.invalid/Common\">&x;</c:LastModified></DocInfo></DocRoot>"},
         {"external DTD",
          "<?xml version=\"1.0\"?>\n<!DOCTYPE DocRoot SYSTEM \"http://example.invalid/x.dtd\">\n<DocRoot/>"},
-        {"parameter entity", "<?xml version=\"1.0\"?>\n<!DOCTYPE DocRoot [ <!ENTITY % p SYSTEM "
-                             "\"file:///etc/passwd\"> %p; ]>\n<DocRoot/>"},
-        {"entity bomb in an element",
-         "<?xml version=\"1.0\"?>\n" + laughs + "<DocRoot><Styles>&h;</Styles></DocRoot>"},
+        {"parameter entity",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE DocRoot [ <!ENTITY % p SYSTEM "
+         "\"file:///etc/passwd\"> %p; ]>\n<DocRoot/>"},
+        {"entity bomb in an element", "<?xml version=\"1.0\"?>\n" + laughs + "<DocRoot><Styles>&h;</Styles></DocRoot>"},
         {"entity bomb in an attribute", "<?xml version=\"1.0\"?>\n" + laughs + "<DocRoot version=\"&h;\"/>"},
         {"nesting", deep},
     };
@@ -460,18 +452,18 @@ TEST(HostileInput, RefusedFastWithTheProductionOptions)
 // Older producers wrote the host's code page raw and did not escape texts.
 TEST(OlderProducers, CodePageIsConvertedBeforeParsing)
 {
-    const std::string xml =
-        documentWith(tableWith(rowWith("Caf\xE9 \x80 5") + rowWith("\xFC"), "", "Men\xFC"),
-                     "<c:Style id=\"s0\"><c:Font fontName=\"Gr\xF6\xDF"
-                     "e\" /></c:Style>");
+    const std::string xml = documentWith(tableWith(rowWith("Caf\xE9 \x80 5") + rowWith("\xFC"), "", "Men\xFC"),
+                                         "<c:Style id=\"s0\"><c:Font fontName=\"Gr\xF6\xDF"
+                                         "e\" /></c:Style>");
     ReadOptions options;
     options.codePage = "CP1252";
     const Document read = dez::readDocumentFromMemory(xml, options);
     ASSERT_EQ(read.tables.size(), 1u);
     EXPECT_EQ(read.tables[0].name, "Men\xC3\xBC");
     EXPECT_EQ(read.tables[0].bodyRows.at(0).cells.at(0).text, "Caf\xC3\xA9 \xE2\x82\xAC 5");
-    EXPECT_EQ(read.styles.at(0).fontName, "Gr\xC3\xB6\xC3\x9F"
-                                          "e");
+    EXPECT_EQ(read.styles.at(0).fontName,
+              "Gr\xC3\xB6\xC3\x9F"
+              "e");
 
     options.codePage = "SHIFT_JIS";
     const Document japanese =
@@ -485,22 +477,24 @@ TEST(OlderProducers, CodePageIsConvertedBeforeParsing)
         dez::readDocumentFromMemory(xml, options, "bad.xml");
         FAIL() << "no error";
     } catch (const ReadError& error) {
-        EXPECT_EQ(error.line(), 4) << error.what(); // the font name
+        EXPECT_EQ(error.line(), 4) << error.what();  // the font name
     }
 }
 
 TEST(OlderProducers, RecoverReadsUnescapedTextsLiterallyWithOneWarningPerLine)
 {
-    const std::string rows = "<t:Row t:mergeable=\"true\" t:resizeable=\"true\" t:height=\"-1\" >\r\n"
-                             "                        <t:Cell>Salt & Pepper <b></t:Cell>\r\n"
-                             "                        <t:Cell t:styleID=\"s0\">x<y &amp; z</t:Cell>\r\n"
-                             "                        <t:Cell>fine &amp; well</t:Cell>\r\n"
-                             "</t:Row>\r\n";
+    const std::string rows =
+        "<t:Row t:mergeable=\"true\" t:resizeable=\"true\" t:height=\"-1\" >\r\n"
+        "                        <t:Cell>Salt & Pepper <b></t:Cell>\r\n"
+        "                        <t:Cell t:styleID=\"s0\">x<y &amp; z</t:Cell>\r\n"
+        "                        <t:Cell>fine &amp; well</t:Cell>\r\n"
+        "</t:Row>\r\n";
     const std::string tables = tableWith(rows, "", "Q&A <2024>");
-    const std::string styles = "\r\n        <c:Style id=\"s0\">\r\n"
-                               "            <c:Font fontName=\"Fish & Chips\" size=\"10\" />\r\n"
-                               "            <c:NumberFormat>0 & <x></c:NumberFormat>\r\n"
-                               "        </c:Style>\r\n";
+    const std::string styles =
+        "\r\n        <c:Style id=\"s0\">\r\n"
+        "            <c:Font fontName=\"Fish & Chips\" size=\"10\" />\r\n"
+        "            <c:NumberFormat>0 & <x></c:NumberFormat>\r\n"
+        "        </c:Style>\r\n";
     // The table name line as the old writer put it: alone on its line.
     std::string xml = documentWith(tables, styles);
     xml.replace(xml.find("<Table id="), 0, "\r\n");
@@ -518,9 +512,9 @@ TEST(OlderProducers, RecoverReadsUnescapedTextsLiterallyWithOneWarningPerLine)
     const auto& cells = read.tables[0].bodyRows.at(0).cells;
     ASSERT_EQ(cells.size(), 3u);
     EXPECT_EQ(cells[0].text, "Salt & Pepper <b>");
-    EXPECT_EQ(cells[1].text, "x<y &amp; z"); // read literally: the old writer did not escape
+    EXPECT_EQ(cells[1].text, "x<y &amp; z");  // read literally: the old writer did not escape
     EXPECT_EQ(cells[1].styleId, "s0");
-    EXPECT_EQ(cells[2].text, "fine & well"); // well-formed: decoded as usual
+    EXPECT_EQ(cells[2].text, "fine & well");  // well-formed: decoded as usual
     ASSERT_EQ(read.warnings.size(), 5u) << ::testing::PrintToString(read.warnings);
     int previousLine = 0;
     for (const std::string& warning : read.warnings) {
@@ -533,9 +527,8 @@ TEST(OlderProducers, RecoverReadsUnescapedTextsLiterallyWithOneWarningPerLine)
     ReadOptions both;
     both.recover = true;
     both.codePage = "CP1252";
-    const Document converted =
-        dez::readDocumentFromMemory(documentWith(tableWith(rowWith("Caf\xE9 & Bar"))), both);
+    const Document converted = dez::readDocumentFromMemory(documentWith(tableWith(rowWith("Caf\xE9 & Bar"))), both);
     EXPECT_EQ(converted.tables.at(0).bodyRows.at(0).cells.at(0).text, "Caf\xC3\xA9 & Bar");
 }
 
-} // namespace
+}  // namespace

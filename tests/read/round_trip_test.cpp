@@ -75,7 +75,8 @@ auto literalText(Document& document, int) -> decltype(document.setLiteralText(tr
     document.setLiteralText(true);
     return true;
 }
-template <class Document> bool literalText(Document&, long)
+template <class Document>
+bool literalText(Document&, long)
 {
     return false;
 }
@@ -133,8 +134,7 @@ public:
         for (int i = 0; i < pieces; ++i) {
             const char* piece = kPieces[below(25)];
             if (m_literal && chance(15)) piece = kReferences[below(6)];
-            if (!m_literal && piece[0] == '#' && !text.empty() && text.back() == '&')
-                continue; // no "&#" reference
+            if (!m_literal && piece[0] == '#' && !text.empty() && text.back() == '&') continue;  // no "&#" reference
             text += piece;
         }
         expected.clear();
@@ -159,7 +159,7 @@ public:
             s.fontName = plain;
         }
         if (chance(30)) s.fontSize = anyInt();
-        if (chance(30)) s.fontColor = std::to_string(colour()); // converted in make()
+        if (chance(30)) s.fontColor = std::to_string(colour());  // converted in make()
         if (chance(30)) s.bold = chance(50);
         if (chance(20)) s.italic = chance(50);
         if (chance(20)) s.underline = chance(50);
@@ -240,8 +240,7 @@ std::string expectedDescription(const ExpectedStyle& made)
     convert(s.fontColor);
     convert(s.backgroundColor);
     convert(s.patternColor);
-    for (dez::Border& border : s.borders)
-        convert(border.color);
+    for (dez::Border& border : s.borders) convert(border.color);
     std::string unused;
     for (std::optional<std::string>* text : {&s.fontName, &s.numberFormat}) {
         if (!*text) continue;
@@ -270,9 +269,9 @@ struct ExpectedTable {
     int rows = 0, cols = 0, headRows = 0;
     int rowHeight = 20, headHeight = 22, colWidth = 100;
     std::vector<int> widths;
-    std::map<std::pair<int, int>, std::string> texts; // as read back
+    std::map<std::pair<int, int>, std::string> texts;  // as read back
     std::map<int, bool> rowRecords;
-    std::vector<std::array<int, 4>> headMerges, bodyMerges; // top, left, bottom, right as passed
+    std::vector<std::array<int, 4>> headMerges, bodyMerges;  // top, left, bottom, right as passed
     int tableStyle = -1, headStyle = -1;
     std::map<int, int> columnStyles, rowStyles;
     std::map<std::pair<int, int>, int> cellStyles;
@@ -288,9 +287,8 @@ void checkDocument(unsigned seed)
     random.setLiteral(random.chance(30) && literalText(document, 0));
     std::vector<ExpectedStyle> palette;
     const int styleCount = random.below(6);
-    for (int i = 0; i < styleCount; ++i)
-        palette.push_back(random.style());
-    if (random.chance(30) && !palette.empty()) palette.push_back(palette.front()); // an equal set
+    for (int i = 0; i < styleCount; ++i) palette.push_back(random.style());
+    if (random.chance(30) && !palette.empty()) palette.push_back(palette.front());  // an equal set
 
     std::vector<ExpectedTable> expected;
     const int tableCount = random.below(4);
@@ -298,14 +296,13 @@ void checkDocument(unsigned seed)
         ExpectedTable e;
         e.rows = random.below(7);
         e.cols = random.below(5);
-        e.headRows =
-            random.chance(20) ? random.below(e.rows + 3) : random.below(e.rows + 1); // may exceed the rows
+        e.headRows = random.chance(20) ? random.below(e.rows + 3) : random.below(e.rows + 1);  // may exceed the rows
         auto* table = new CZVTable(e.rows, e.cols);
         std::string plain;
         if (random.chance(70)) {
             const std::string name = random.text(plain);
             table->setName(name.c_str());
-            e.name = name; // an attribute keeps CR and LF as references
+            e.name = name;  // an attribute keeps CR and LF as references
         } else {
             e.name = "";
             table->setName("");
@@ -316,8 +313,7 @@ void checkDocument(unsigned seed)
         if (random.chance(30)) table->setDefaultColWidth(e.colWidth = random.anyInt());
         e.widths.assign(static_cast<std::size_t>(e.cols), -1);
         for (int c = 0; c < e.cols; ++c)
-            if (random.chance(30))
-                table->setColumnWidth(c, e.widths[static_cast<std::size_t>(c)] = random.anyInt());
+            if (random.chance(30)) table->setColumnWidth(c, e.widths[static_cast<std::size_t>(c)] = random.anyInt());
         const int fills = e.rows * e.cols == 0 ? 0 : random.below(e.rows * e.cols + 1);
         for (int i = 0; i < fills; ++i) {
             const int r = random.below(e.rows), c = random.below(e.cols);
@@ -382,12 +378,9 @@ void checkDocument(unsigned seed)
     }
     EXPECT_TRUE(read.warnings.empty()) << read.warnings.front();
 
-    std::map<std::string, std::string> styles; // id -> description
-    for (const dez::Style& style : read.styles)
-        styles[style.id] = describe(style);
-    auto styleOf = [&](const std::string& id) {
-        return styles.count(id) ? styles[id] : "(no style " + id + ")";
-    };
+    std::map<std::string, std::string> styles;  // id -> description
+    for (const dez::Style& style : read.styles) styles[style.id] = describe(style);
+    auto styleOf = [&](const std::string& id) { return styles.count(id) ? styles[id] : "(no style " + id + ")"; };
     auto expectStyle = [&](const std::string& id, int index, const char* what) {
         if (index < 0) {
             EXPECT_EQ(id, "") << what;
@@ -410,8 +403,7 @@ void checkDocument(unsigned seed)
         expectStyle(table.styleId, e.tableStyle, "table style");
         ASSERT_EQ(table.columns.size(), static_cast<std::size_t>(e.cols));
         for (int c = 0; c < e.cols; ++c) {
-            EXPECT_EQ(table.columns[static_cast<std::size_t>(c)].width,
-                      e.widths[static_cast<std::size_t>(c)]);
+            EXPECT_EQ(table.columns[static_cast<std::size_t>(c)].width, e.widths[static_cast<std::size_t>(c)]);
             expectStyle(table.columns[static_cast<std::size_t>(c)].styleId,
                         e.columnStyles.count(c) ? e.columnStyles.at(c) : -1, "column style");
         }
@@ -433,15 +425,12 @@ void checkDocument(unsigned seed)
             for (int c = 0; c < e.cols; ++c) {
                 const dez::Cell& cell = row.cells[static_cast<std::size_t>(c)];
                 const auto text = e.texts.find({r, c});
-                EXPECT_EQ(cell.text, text == e.texts.end() ? "" : text->second)
-                    << "row " << r << " column " << c;
+                EXPECT_EQ(cell.text, text == e.texts.end() ? "" : text->second) << "row " << r << " column " << c;
                 const auto style = e.cellStyles.find({r, c});
-                expectStyle(cell.styleId, !head && style != e.cellStyles.end() ? style->second : -1,
-                            "cell style");
+                expectStyle(cell.styleId, !head && style != e.cellStyles.end() ? style->second : -1, "cell style");
             }
         }
-        auto expectBlocks = [](const std::vector<dez::MergeBlock>& got,
-                               const std::vector<std::array<int, 4>>& want) {
+        auto expectBlocks = [](const std::vector<dez::MergeBlock>& got, const std::vector<std::array<int, 4>>& want) {
             ASSERT_EQ(got.size(), want.size());
             for (std::size_t i = 0; i < want.size(); ++i) {
                 EXPECT_EQ(got[i].top, want[i][0]);
@@ -462,8 +451,7 @@ TEST(RoundTrip, RandomDocumentsReadBackAsBuilt)
         checkDocument(static_cast<unsigned>(std::strtoul(seed, nullptr, 10)));
         return;
     }
-    for (unsigned seed = 1; seed <= 400 && !HasFailure(); ++seed)
-        checkDocument(seed);
+    for (unsigned seed = 1; seed <= 400 && !HasFailure(); ++seed) checkDocument(seed);
 }
 
-} // namespace
+}  // namespace

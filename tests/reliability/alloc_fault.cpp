@@ -10,9 +10,9 @@
 
 namespace {
 
-std::atomic<bool> g_armed{false};
-std::atomic<long> g_counted{0};
-std::atomic<long> g_failAt{0};
+std::atomic<bool> g_armed {false};
+std::atomic<long> g_counted {0};
+std::atomic<long> g_failAt {0};
 
 void* allocate(std::size_t size)
 {

@@ -77,7 +77,8 @@ TEST(Concurrency, DocumentsBuiltAndSavedAtOnceMatchBuiltAlone)
         return text;
     };
     std::vector<std::string> alone;
-    for (int which = 0; which < kThreads; ++which) alone.push_back(normalized(dez::test::saveToString(*makeDocument(which))));
+    for (int which = 0; which < kThreads; ++which)
+        alone.push_back(normalized(dez::test::saveToString(*makeDocument(which))));
 
     TempDir dir;
     std::vector<char> saved(kThreads);

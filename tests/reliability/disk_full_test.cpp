@@ -28,7 +28,10 @@ const std::string kOldContent = "the previous file, which must survive\n";
 constexpr int kSkipped = 77;
 
 // How the child runs out of room.
-enum class Limit { FullTmpfs, FileSizeLimit };
+enum class Limit {
+    FullTmpfs,
+    FileSizeLimit
+};
 
 // Makes `dir` a 1.5 MiB tmpfs visible to this process only. False when
 // mounting is not permitted here.
@@ -48,7 +51,7 @@ std::string saveIntoFullSpace(Limit limit, const TempDir& dir)
         if (!mountSmallTmpfs(dir.path())) ::_exit(kSkipped);
     } else {
         std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit size{1536 * 1024, 1536 * 1024};
+        const rlimit size {1536 * 1024, 1536 * 1024};
         if (::setrlimit(RLIMIT_FSIZE, &size) != 0) return "setrlimit failed";
     }
     writeFile(path, kOldContent);
@@ -60,7 +63,7 @@ std::string saveIntoFullSpace(Limit limit, const TempDir& dir)
     if (document->getLastError() != expected)
         problems += "error \"" + std::string(document->getLastError()) + "\" instead of \"" + expected + "\"; ";
     if (readFile(path) != kOldContent) problems += "the old file changed; ";
-    if (dir.entries() != std::vector<std::string>{"out.xml"}) problems += "a temporary file was left; ";
+    if (dir.entries() != std::vector<std::string> {"out.xml"}) problems += "a temporary file was left; ";
 
     // The space the failed save took is free again: a small document fits.
     CZVF small;
@@ -87,7 +90,8 @@ TEST_P(DiskFull, SaveFailsMidWayAndKeepsTheOldFile)
     ::close(pipeEnds[1]);
     std::string report;
     char chunk[512];
-    for (ssize_t n; (n = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;) report.append(chunk, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
+        report.append(chunk, static_cast<std::size_t>(n));
     ::close(pipeEnds[0]);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -54,15 +54,14 @@ void expectUntouched(const TempDir& dir, const std::string& path, bool existing,
 {
     if (existing) {
         EXPECT_TRUE(readFile(path) == kOldContent) << where << ": the old file changed";
-        EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.xml"}) << where;
+        EXPECT_EQ(dir.entries(), std::vector<std::string> {"out.xml"}) << where;
     } else {
         EXPECT_TRUE(dir.entries().empty()) << where;
     }
 }
 
 // After a failure, the same document saves again and gives the reference bytes.
-void expectSavesAgain(CZVF& document, const std::string& path, const std::string& reference,
-                      const std::string& where)
+void expectSavesAgain(CZVF& document, const std::string& path, const std::string& reference, const std::string& where)
 {
     ASSERT_TRUE(save(document, path)) << where << ": " << document.getLastError();
     EXPECT_EQ(std::string(document.getLastError()), "") << where;
@@ -77,14 +76,14 @@ void expectSavesAgain(CZVF& document, const std::string& path, const std::string
 std::string expectedFileError(long n, long operations, const std::string& path, int error, bool existing)
 {
     const long writes = operations - 7;
-    const char* what = n == 1                       ? "cannot create a file beside"
-                       : n <= 1 + writes            ? "cannot write"
-                       : n == operations - 5        ? "cannot sync"
-                       : n == operations - 4        ? "cannot copy the attributes of"
-                       : n == operations - 3        ? "cannot create a file beside"
-                       : n == operations - 2        ? "cannot close"
-                       : n == operations - 1        ? "cannot replace"
-                                                    : "cannot sync the directory of";
+    const char* what = n == 1                ? "cannot create a file beside"
+                       : n <= 1 + writes     ? "cannot write"
+                       : n == operations - 5 ? "cannot sync"
+                       : n == operations - 4 ? "cannot copy the attributes of"
+                       : n == operations - 3 ? "cannot create a file beside"
+                       : n == operations - 2 ? "cannot close"
+                       : n == operations - 1 ? "cannot replace"
+                                             : "cannot sync the directory of";
     const bool replaced = existing && n == operations;
     return std::string(what) + " \"" + path + "\": " + std::strerror(error)
            + (replaced ? " (the file was replaced but may not survive a crash)" : "");
@@ -95,10 +94,7 @@ long g_faultPoints = 0;
 
 class FaultWalk : public ::testing::Test {
 protected:
-    static void TearDownTestSuite()
-    {
-        std::cout << "fault points walked: " << g_faultPoints << "\n";
-    }
+    static void TearDownTestSuite() { std::cout << "fault points walked: " << g_faultPoints << "\n"; }
 };
 
 TEST_F(FaultWalk, EveryFileOperationOfALargeSave)
@@ -129,7 +125,7 @@ TEST_F(FaultWalk, EveryFileOperationOfALargeSave)
             EXPECT_EQ(std::string(document->getLastError()), expectedFileError(n, operations, path, error, existing))
                 << where;
             if (existing && n == operations)
-                EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.xml"}) << where;
+                EXPECT_EQ(dir.entries(), std::vector<std::string> {"out.xml"}) << where;
             else
                 expectUntouched(dir, path, existing, where);
             prepareTarget(path, existing);
@@ -190,7 +186,7 @@ TEST_F(FaultWalk, SinkStringAndFileGiveTheSameBytes)
     std::string streamed;
     std::size_t pieces = 0;
     ASSERT_TRUE(document->saveTo([&](const char* data, std::size_t size) {
-        EXPECT_LE(size, std::size_t{1} << 20);
+        EXPECT_LE(size, std::size_t {1} << 20);
         streamed.append(data, size);
         ++pieces;
         return true;

@@ -38,9 +38,9 @@ long peakRssMiB()
 // What a streaming pass over a saved file finds.
 struct FileFacts {
     long long size = 0;
-    long long cells = 0;              // "<t:Cell" occurrences
-    long long firstCellText = -1;     // bytes between the first "<t:Cell>" and its "</t:Cell>"
-    bool endsWithRoot = false;        // the last line is "</DocRoot>"
+    long long cells = 0;           // "<t:Cell" occurrences
+    long long firstCellText = -1;  // bytes between the first "<t:Cell>" and its "</t:Cell>"
+    bool endsWithRoot = false;     // the last line is "</DocRoot>"
 };
 
 FileFacts scan(const std::string& path)
@@ -141,7 +141,8 @@ bool hugeText(const std::string& dir)
     constexpr std::size_t kSize = 100000000;
     const std::string path = dir + "/large_text.xml";
     const auto start = Clock::now();
-    static constexpr std::string_view kPiece = "plain words, Z\xC3\xBCrich & <Gen\xC3\xA8ve> \xE6\x9D\xB1\xE4\xBA\xAC; ";
+    static constexpr std::string_view kPiece =
+        "plain words, Z\xC3\xBCrich & <Gen\xC3\xA8ve> \xE6\x9D\xB1\xE4\xBA\xAC; ";
     std::string text;
     text.reserve(kSize);
     while (text.size() + kPiece.size() <= kSize) text += kPiece;
@@ -157,10 +158,10 @@ bool hugeText(const std::string& dir)
     if (!saveAndReport(document, path, "100 MB cell", secondsSince(start))) return false;
 
     const FileFacts facts = scan(path);
-    const bool ok = facts.cells == 1 && facts.firstCellText == static_cast<long long>(escapedSize)
-                    && facts.endsWithRoot && wellFormed(path, "100 MB cell");
-    std::printf("100 MB cell: %lld bytes, cell text %lld bytes (expected %zu), %s\n", facts.size,
-                facts.firstCellText, escapedSize, ok ? "ok" : "WRONG");
+    const bool ok = facts.cells == 1 && facts.firstCellText == static_cast<long long>(escapedSize) && facts.endsWithRoot
+                    && wellFormed(path, "100 MB cell");
+    std::printf("100 MB cell: %lld bytes, cell text %lld bytes (expected %zu), %s\n", facts.size, facts.firstCellText,
+                escapedSize, ok ? "ok" : "WRONG");
     ::unlink(path.c_str());
     return ok;
 }

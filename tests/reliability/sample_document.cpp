@@ -50,7 +50,10 @@ std::unique_ptr<CZVF> makeSampleDocument(int rows)
     big->setDefaultColWidth(80);
     for (int column = 0; column < kColumns; column += 3) big->setColumnWidth(column, 60 + column);
     for (int column = 0; column < kColumns; ++column) {
-        big->setCellText(0, column, column % 2 ? "Gr\xC3\xB6\xC3\x9F" "e" : "Head <" + std::to_string(column) + ">");
+        big->setCellText(0, column,
+                         column % 2 ? "Gr\xC3\xB6\xC3\x9F"
+                                      "e"
+                                    : "Head <" + std::to_string(column) + ">");
         big->setCellText(1, column, "sub " + std::to_string(column));
     }
     for (int row = kHeadRows; row < kHeadRows + rows; ++row)
@@ -91,7 +94,10 @@ std::unique_ptr<CZVF> makeSampleDocument(int rows)
     auto* small = new CZVTable(4, 3);
     small->setHeadRows(1);
     small->setCellText(0, 0, "Summary");
-    small->setCellText(1, 1, "\xE2\x80\x9C" "quoted" "\xE2\x80\x9D");
+    small->setCellText(1, 1,
+                       "\xE2\x80\x9C"
+                       "quoted"
+                       "\xE2\x80\x9D");
     small->setCellText(3, 2, "last < first");
     small->addMerge(1, 0, 2, 0);
     document->addTable(small);

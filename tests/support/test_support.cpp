@@ -130,9 +130,9 @@ void expectMatchesFile(const std::string& actual, const std::string& name)
     const auto got = splitLines(masked);
     std::size_t line = 0;
     while (line < want.size() && line < got.size() && want[line] == got[line]) ++line;
-    ADD_FAILURE() << name << " differs at line " << line + 1 << "\n  expected: "
-                  << (line < want.size() ? want[line] : "<end of file>") << "\n  actual:   "
-                  << (line < got.size() ? got[line] : "<end of file>");
+    ADD_FAILURE() << name << " differs at line " << line + 1
+                  << "\n  expected: " << (line < want.size() ? want[line] : "<end of file>")
+                  << "\n  actual:   " << (line < got.size() ? got[line] : "<end of file>");
 }
 
 XmlDoc parseXml(const std::string& bytes)
@@ -153,15 +153,15 @@ std::vector<std::string> elementTexts(xmlDoc* doc, const char* ns, const char* l
     return texts;
 }
 
-std::vector<std::string> attributeValues(xmlDoc* doc, const char* elementNs, const char* localName,
-                                         const char* ns, const char* name)
+std::vector<std::string> attributeValues(xmlDoc* doc, const char* elementNs, const char* localName, const char* ns,
+                                         const char* name)
 {
     std::vector<std::string> values;
     walk(xmlDocGetRootElement(doc), [&](xmlNode* node) {
         if (!named(node, elementNs, localName)) return;
-        xmlChar* value = ns ? xmlGetNsProp(node, reinterpret_cast<const xmlChar*>(name),
-                                           reinterpret_cast<const xmlChar*>(ns))
-                            : xmlGetNoNsProp(node, reinterpret_cast<const xmlChar*>(name));
+        xmlChar* value =
+            ns ? xmlGetNsProp(node, reinterpret_cast<const xmlChar*>(name), reinterpret_cast<const xmlChar*>(ns))
+               : xmlGetNoNsProp(node, reinterpret_cast<const xmlChar*>(name));
         values.emplace_back(value ? reinterpret_cast<const char*>(value) : "");
         xmlFree(value);
     });

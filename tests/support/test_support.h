@@ -62,8 +62,8 @@ std::vector<std::string> elementTexts(xmlDoc* doc, const char* ns, const char* l
 // Value of attribute `name` (in namespace `ns`, or none when null) of every
 // element named `localName` in namespace `elementNs`, in document order;
 // an element without the attribute gives an empty string.
-std::vector<std::string> attributeValues(xmlDoc* doc, const char* elementNs, const char* localName,
-                                         const char* ns, const char* name);
+std::vector<std::string> attributeValues(xmlDoc* doc, const char* elementNs, const char* localName, const char* ns,
+                                         const char* name);
 
 extern const char* const kCommonNs;
 extern const char* const kTableNs;

@@ -8,7 +8,8 @@
 namespace {
 
 // Attaches `style` to whatever `attach` names; a refused set is still ours.
-template <typename Attach> void attach(CZVF_StyleAttributes* style, Attach attachTo)
+template <typename Attach>
+void attach(CZVF_StyleAttributes* style, Attach attachTo)
 {
     if (!attachTo(style)) delete style;
 }
@@ -25,8 +26,8 @@ bool save(CZVF& document, const std::string& dir, const char* name)
 bool names(const std::string& dir)
 {
     CZVF document;
-    const char* tableNames[] = {
-        "Data", "data", "a/b:c", "", "'quoted'", "A name far longer than thirty-one characters", "Grüße"};
+    const char* tableNames[] = {"Data", "data", "a/b:c", "", "'quoted'", "A name far longer than thirty-one characters",
+                                "Grüße"};
     int n = 0;
     for (const char* name : tableNames) {
         auto* table = new CZVTable(1, 1);
@@ -45,8 +46,7 @@ bool cells(const std::string& dir)
     table->setName("Cells");
     table->setHeadRows(1);
     const char* head[] = {"Text", "Amount", "Code", "Note"};
-    for (int c = 0; c < 4; ++c)
-        table->setCellText(0, c, head[c]);
+    for (int c = 0; c < 4; ++c) table->setCellText(0, c, head[c]);
     const char* texts[5][4] = {
         {"=1+1", "12.50", "007", "  spaced  "},
         {"_x0041_", "-3e2", "1234567890123456", "two\nlines"},
@@ -55,8 +55,7 @@ bool cells(const std::string& dir)
         {"-", "", "0.1", "tab\there"},
     };
     for (int r = 0; r < 5; ++r)
-        for (int c = 0; c < 4; ++c)
-            table->setCellText(r + 1, c, texts[r][c]);
+        for (int c = 0; c < 4; ++c) table->setCellText(r + 1, c, texts[r][c]);
     table->setColumnWidth(0, 200);
     table->setColumnWidth(1, 12);
     table->setColumnWidth(3, 0);
@@ -91,20 +90,20 @@ bool merges(const std::string& dir)
     table->setCellText(1, 1, "Q1");
     table->setCellText(1, 2, "Q2");
     table->setCellText(1, 3, "Q3");
-    table->addHeadMerge(0, 0, 1, 0); // top, left, bottom, right: two head rows
+    table->addHeadMerge(0, 0, 1, 0);  // top, left, bottom, right: two head rows
     table->addHeadMerge(0, 1, 0, 3);
     for (int r = 2; r < 9; ++r)
         for (int c = 0; c < 4; ++c)
             table->setCellText(r, c, ("r" + std::to_string(r) + "c" + std::to_string(c)).c_str());
-    table->addMerge(2, 0, 4, 0); // three body rows, their texts under the first hidden
-    table->addMerge(3, 0, 3, 1); // overlaps the block before
-    table->addMerge(5, 1, 6, 2); // a square
-    table->addMerge(7, 3, 7, 4); // beyond the last column
-    table->addMerge(8, 2, 7, 2); // inverted
-    table->addMerge(8, 0, 8, 2); // most of the last row
-    table->addMerge(8, 3, 9, 3); // below the last row
-    table->addMerge(1, 2, 1, 3); // a body block in the head rows
-    table->addMerge(6, 3, 6, 3); // one cell: merges nothing, so the next block stays
+    table->addMerge(2, 0, 4, 0);  // three body rows, their texts under the first hidden
+    table->addMerge(3, 0, 3, 1);  // overlaps the block before
+    table->addMerge(5, 1, 6, 2);  // a square
+    table->addMerge(7, 3, 7, 4);  // beyond the last column
+    table->addMerge(8, 2, 7, 2);  // inverted
+    table->addMerge(8, 0, 8, 2);  // most of the last row
+    table->addMerge(8, 3, 9, 3);  // below the last row
+    table->addMerge(1, 2, 1, 3);  // a body block in the head rows
+    table->addMerge(6, 3, 6, 3);  // one cell: merges nothing, so the next block stays
     table->addMerge(6, 3, 7, 3);
     document.addTable(table);
 
@@ -160,8 +159,7 @@ bool styles(const std::string& dir)
             const int position = (lineStyle + width) % 4;
             border->SetBorder_Style(position, lineStyle);
             border->SetBorder_Width(position, width);
-            border->SetBorder_Color(position,
-                                    0x0000FF * static_cast<unsigned long>(width) + 0x10 * lineStyle);
+            border->SetBorder_Color(position, 0x0000FF * static_cast<unsigned long>(width) + 0x10 * lineStyle);
             const int r = 1 + lineStyle;
             attach(border, [&](CZVF_StyleAttributes* s) { return table->SetCellSa(r, 1 + width, s); });
         }
@@ -203,7 +201,7 @@ bool styles(const std::string& dir)
     auto* flags = new CZVF_StyleAttributes;
     flags->SetFont_UnderLine(true);
     flags->SetFont_Strikethrough(true);
-    flags->SetFont_Bold(false); // over the row's bold
+    flags->SetFont_Bold(false);  // over the row's bold
     attach(flags, [&](CZVF_StyleAttributes* s) { return table->SetCellSa(2, 6, s); });
     auto* diagonal = new CZVF_StyleAttributes;
     diagonal->SetBorder_Style(4, 1);
@@ -214,7 +212,7 @@ bool styles(const std::string& dir)
     auto* again = new CZVF_StyleAttributes;
     again->SetFont_Size(14);
     again->SetAlign_Hori(2);
-    again->SetFont_Color(0x000000); // black, which the workbook library codes apart
+    again->SetFont_Color(0x000000);  // black, which the workbook library codes apart
     attach(again, [&](CZVF_StyleAttributes* s) { return table->SetCellSa(4, 7, s); });
 
     auto* headStyle = new CZVF_StyleAttributes;
@@ -234,7 +232,7 @@ bool tooWide(const std::string& dir)
     return save(document, dir, "too_wide.xml");
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

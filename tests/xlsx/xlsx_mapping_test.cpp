@@ -15,8 +15,7 @@ std::vector<std::string> namesFor(const std::vector<std::string>& tables)
 {
     SheetNamer namer;
     std::vector<std::string> names;
-    for (std::size_t i = 0; i < tables.size(); ++i)
-        names.push_back(namer.add(tables[i], static_cast<int>(i + 1)));
+    for (std::size_t i = 0; i < tables.size(); ++i) names.push_back(namer.add(tables[i], static_cast<int>(i + 1)));
     return names;
 }
 
@@ -24,9 +23,8 @@ TEST(XlsxSheetNames, AreMadeValidAndUnique)
 {
     const std::string long40(40, 'x');
     const std::string long31(31, 'y');
-    std::string emoji; // 16 characters outside the BMP: 32 UTF-16 units
-    for (int i = 0; i < 16; ++i)
-        emoji += "\xF0\x9F\x98\x80";
+    std::string emoji;  // 16 characters outside the BMP: 32 UTF-16 units
+    for (int i = 0; i < 16; ++i) emoji += "\xF0\x9F\x98\x80";
     struct Case {
         std::vector<std::string> tables;
         std::vector<std::string> sheets;
@@ -38,12 +36,11 @@ TEST(XlsxSheetNames, AreMadeValidAndUnique)
         {{long40}, {std::string(31, 'x')}},
         {{"Data", "data", "DATA"}, {"Data", "data (2)", "DATA (3)"}},
         {{long31, long31}, {long31, std::string(27, 'y') + " (2)"}},
-        {{"\xC3\x84rger", "\xC3\xA4rger"}, {"\xC3\x84rger", "\xC3\xA4rger (2)"}}, // Ärger, ärger
-        {{emoji}, {emoji.substr(0, 15 * 4)}},                    // a character is never split
-        {{std::string(30, 'z') + "'x"}, {std::string(30, 'z')}}, // the cut leaves a quote at the end
+        {{"\xC3\x84rger", "\xC3\xA4rger"}, {"\xC3\x84rger", "\xC3\xA4rger (2)"}},  // Ärger, ärger
+        {{emoji}, {emoji.substr(0, 15 * 4)}},                                      // a character is never split
+        {{std::string(30, 'z') + "'x"}, {std::string(30, 'z')}},                   // the cut leaves a quote at the end
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(namesFor(c.tables), c.sheets) << c.tables[0];
+    for (const Case& c : cases) EXPECT_EQ(namesFor(c.tables), c.sheets) << c.tables[0];
 }
 
 TEST(XlsxNumbers, OnlyTextsThatStayTheSameNumber)
@@ -58,11 +55,11 @@ TEST(XlsxNumbers, OnlyTextsThatStayTheSameNumber)
         {"0", 0.0},
         {"0.25", 0.25},
         {"123456789012345", 123456789012345.0},
-        {"12300000000000000000", 1.23e19}, // three significant digits
+        {"12300000000000000000", 1.23e19},  // three significant digits
         {"0.000000000000000001", 1e-18},
-        {"007", std::nullopt}, // a code keeps its zeros
+        {"007", std::nullopt},  // a code keeps its zeros
         {"-00.5", std::nullopt},
-        {"1234567890123456", std::nullopt}, // 16 significant digits
+        {"1234567890123456", std::nullopt},  // 16 significant digits
         {"1.000000000000001", std::nullopt},
         {"1e400", std::nullopt},
         {"1,000", std::nullopt},
@@ -73,8 +70,7 @@ TEST(XlsxNumbers, OnlyTextsThatStayTheSameNumber)
         {"1e", std::nullopt},
         {"", std::nullopt},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(plainNumber(c.text), c.value) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(plainNumber(c.text), c.value) << c.text;
 }
 
 TEST(XlsxText, IsCutToWhatACellHoldsAndEscaped)
@@ -91,13 +87,12 @@ TEST(XlsxText, IsCutToWhatACellHoldsAndEscaped)
     EXPECT_TRUE(cut);
     // Escapes count too: the stored text must fit, so less of the text does.
     std::string escapes;
-    while (escapes.size() < maxTextUnits)
-        escapes += "_x0041_";
+    while (escapes.size() < maxTextUnits) escapes += "_x0041_";
     escapes.resize(maxTextUnits);
     const std::string stored = workbookText(escapes, cut);
     EXPECT_TRUE(cut);
     EXPECT_LE(utf16Length(stored), maxTextUnits);
-    EXPECT_GT(utf16Length(stored), maxTextUnits - 13); // no more is dropped than must be
+    EXPECT_GT(utf16Length(stored), maxTextUnits - 13);  // no more is dropped than must be
 }
 
 TEST(XlsxStyles, TheMostSpecificStyleWinsEachAttribute)
@@ -119,13 +114,13 @@ TEST(XlsxStyles, TheMostSpecificStyleWinsEachAttribute)
     EXPECT_EQ(all.bold, false);
     EXPECT_EQ(all.horizontal, 2);
     EXPECT_EQ(all.numberFormat, "0.00");
-    EXPECT_EQ(all.borders[dez::BorderTop].lineStyle, 1); // from the table, the row only recolours it
+    EXPECT_EQ(all.borders[dez::BorderTop].lineStyle, 1);  // from the table, the row only recolours it
     EXPECT_EQ(all.borders[dez::BorderTop].color, "#222222");
 
     const dez::Style tableAndColumn = combineStyles(&table, &column, nullptr, nullptr);
     EXPECT_EQ(tableAndColumn.fontName, "Column");
     EXPECT_EQ(tableAndColumn.bold, true);
-    EXPECT_EQ(styleKey(combineStyles(nullptr, nullptr, nullptr, nullptr)), styleKey(dez::Style{}));
+    EXPECT_EQ(styleKey(combineStyles(nullptr, nullptr, nullptr, nullptr)), styleKey(dez::Style {}));
 }
 
 TEST(XlsxStyles, KeysTellEveryAttributeApart)
@@ -134,17 +129,17 @@ TEST(XlsxStyles, KeysTellEveryAttributeApart)
     a.fontName = "x";
     b.numberFormat = "x";
     EXPECT_NE(styleKey(a), styleKey(b));
-    a = b = dez::Style{};
-    a.fontName = "s1:x"; // a name that looks like the encoding of others
+    a = b = dez::Style {};
+    a.fontName = "s1:x";  // a name that looks like the encoding of others
     b.fontName = "s1";
     EXPECT_NE(styleKey(a), styleKey(b));
-    a = b = dez::Style{};
-    a.bold = false; // set to false is not the same as not set
+    a = b = dez::Style {};
+    a.bold = false;  // set to false is not the same as not set
     EXPECT_NE(styleKey(a), styleKey(b));
-    a = b = dez::Style{};
+    a = b = dez::Style {};
     a.id = "s1";
     a.line = 7;
-    EXPECT_EQ(styleKey(a), styleKey(b)); // where a style stands does not matter
+    EXPECT_EQ(styleKey(a), styleKey(b));  // where a style stands does not matter
 }
 
 TEST(XlsxStyles, BordersTakeTheNearestWorkbookStyle)
@@ -183,8 +178,7 @@ TEST(XlsxOutput, TakesTheInputsNameWithAnotherExtension)
         {"report.xml", "report.xlsx"}, {"dir.v2/report", "dir.v2/report.xlsx"}, {"a/b.c.dez", "a/b.c.xlsx"},
         {".hidden", ".hidden.xlsx"},   {"dir/.hidden", "dir/.hidden.xlsx"},
     };
-    for (const auto& [input, output] : cases)
-        EXPECT_EQ(defaultOutputPath(input), output) << input;
+    for (const auto& [input, output] : cases) EXPECT_EQ(defaultOutputPath(input), output) << input;
 }
 
-} // namespace
+}  // namespace

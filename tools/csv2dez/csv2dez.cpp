@@ -71,20 +71,24 @@ std::uint64_t checkInputs(const csv2dez::Options& options)
             // Standard input redirected from a file has a size; a pipe has none.
             const bool known = ::fstat(STDIN_FILENO, &st) == 0;
             if (known && outputExists && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
-                throw InputError(options.program + ": the output \"" + options.output +
-                                 "\" is the file on standard input; name another output with -o");
-            if (known && S_ISREG(st.st_mode)) total += static_cast<std::uint64_t>(st.st_size);
-            else sized = false;
+                throw InputError(options.program + ": the output \"" + options.output
+                                 + "\" is the file on standard input; name another output with -o");
+            if (known && S_ISREG(st.st_mode))
+                total += static_cast<std::uint64_t>(st.st_size);
+            else
+                sized = false;
             continue;
         }
         if (::stat(input.c_str(), &st) != 0)
             throw InputError(options.program + ": cannot open \"" + input + "\": " + std::strerror(errno));
         if (S_ISDIR(st.st_mode)) throw InputError(options.program + ": cannot read \"" + input + "\": Is a directory");
         if (outputExists && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
-            throw InputError(options.program + ": the output \"" + options.output + "\" is the input \"" + input +
-                             "\"; name another output with -o");
-        if (S_ISREG(st.st_mode)) total += static_cast<std::uint64_t>(st.st_size);
-        else sized = false;
+            throw InputError(options.program + ": the output \"" + options.output + "\" is the input \"" + input
+                             + "\"; name another output with -o");
+        if (S_ISREG(st.st_mode))
+            total += static_cast<std::uint64_t>(st.st_size);
+        else
+            sized = false;
     }
     return sized ? total : 0;
 }
@@ -113,7 +117,7 @@ int convert(const csv2dez::Options& options)
     format.comment = options.comment;
     format.skipLines = options.skipLines;
     format.program = options.program;
-    const csv2dez::LayoutOptions layout{options.headRows, options.autoWidth};
+    const csv2dez::LayoutOptions layout {options.headRows, options.autoWidth};
 
     std::uint64_t totalBytes = 0;
     try {
@@ -170,9 +174,10 @@ int convert(const csv2dez::Options& options)
             return true;
         });
         if (!saved) {
-            progress.message(options.program + ": " +
-                             (writeError ? std::string("cannot write to standard output: ") + std::strerror(writeError)
-                                         : std::string(document.getLastError())));
+            progress.message(options.program + ": "
+                             + (writeError
+                                    ? std::string("cannot write to standard output: ") + std::strerror(writeError)
+                                    : std::string(document.getLastError())));
             return 1;
         }
     } else if (!document.SaveAsDEZ(options.output.c_str())) {

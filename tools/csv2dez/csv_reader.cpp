@@ -40,8 +40,8 @@ void replaceNonXml(std::string& field)
         const unsigned char c = static_cast<unsigned char>(field[i]);
         if (isXmlControl(c)) {
             result += kReplacement;
-        } else if (c == 0xEF && i + 2 < field.size() && static_cast<unsigned char>(field[i + 1]) == 0xBF &&
-                   (static_cast<unsigned char>(field[i + 2]) & 0xFE) == 0xBE) {
+        } else if (c == 0xEF && i + 2 < field.size() && static_cast<unsigned char>(field[i + 1]) == 0xBF
+                   && (static_cast<unsigned char>(field[i + 2]) & 0xFE) == 0xBE) {
             result += kReplacement;
             i += 2;
         } else {
@@ -114,7 +114,16 @@ public:
     }
 
 private:
-    enum class State { Skip, RecordStart, FieldStart, Unquoted, Quoted, AfterQuote, AfterClose, Comment };
+    enum class State {
+        Skip,
+        RecordStart,
+        FieldStart,
+        Unquoted,
+        Quoted,
+        AfterQuote,
+        AfterClose,
+        Comment
+    };
 
     // Runs the states over text[from, to), handing libcsv what it may see.
     void scan(std::string_view text, std::size_t from, std::size_t to, std::size_t& run)
@@ -155,8 +164,10 @@ private:
                 }
                 break;
             case State::Unquoted:
-                if (c == delimiter) m_state = State::FieldStart;
-                else if (c == '\r' || c == '\n') m_state = State::RecordStart;
+                if (c == delimiter)
+                    m_state = State::FieldStart;
+                else if (c == '\r' || c == '\n')
+                    m_state = State::RecordStart;
                 break;
             case State::Quoted:
                 if (c == '"') m_state = State::AfterQuote;
@@ -178,10 +189,14 @@ private:
                 }
                 break;
             case State::AfterClose:
-                if (c == delimiter) m_state = State::FieldStart;
-                else if (c == '\r' || c == '\n') m_state = State::RecordStart;
-                else if (c == ' ' || c == '\t') hold = true;
-                else failAfterQuote(text, i);
+                if (c == delimiter)
+                    m_state = State::FieldStart;
+                else if (c == '\r' || c == '\n')
+                    m_state = State::RecordStart;
+                else if (c == ' ' || c == '\t')
+                    hold = true;
+                else
+                    failAfterQuote(text, i);
                 break;
             case State::Comment:
                 hold = true;
@@ -191,8 +206,8 @@ private:
             if (hold) {
                 if (i > run) parse(text.data() + run, i - run);
                 run = i + 1;
-            } else if (isXmlControl(c) || (c == 0xEF && i + 2 < text.size() && data[i + 1] == 0xBF &&
-                                           (data[i + 2] & 0xFE) == 0xBE)) {
+            } else if (isXmlControl(c)
+                       || (c == 0xEF && i + 2 < text.size() && data[i + 1] == 0xBF && (data[i + 2] & 0xFE) == 0xBE)) {
                 // A control character, or U+FFFE or U+FFFF.
                 if (m_nonXml++ == 0) m_nonXmlLine = m_line;
             }
@@ -219,17 +234,17 @@ private:
     [[noreturn]] void failAfterQuote(std::string_view text, std::size_t at)
     {
         const std::size_t column = m_columnsBefore + characters(text.substr(m_lineStart, at - m_lineStart)) + 1;
-        throw InputError(m_name + ":" + std::to_string(m_line) + ":" + std::to_string(column) +
-                         ": text after a closing quote");
+        throw InputError(m_name + ":" + std::to_string(m_line) + ":" + std::to_string(column)
+                         + ": text after a closing quote");
     }
 
     void warnEncoding(const std::string& encoding, bool utf8)
     {
         m_warnedEncoding = true;
-        m_progress.message(at(m_line) +
-                           (utf8 ? "warning: text that is not UTF-8 is saved as U+FFFD; "
-                                   "name the input's encoding with --encoding"
-                                 : "warning: text that is not valid " + encoding + " is saved as U+FFFD"));
+        m_progress.message(at(m_line)
+                           + (utf8 ? "warning: text that is not UTF-8 is saved as U+FFFD; "
+                                     "name the input's encoding with --encoding"
+                                   : "warning: text that is not valid " + encoding + " is saved as U+FFFD"));
     }
 
     void parse(const char* data, std::size_t size)
@@ -289,8 +304,8 @@ private:
     State m_state = State::RecordStart;
     long long m_skipLeft = 0;
     unsigned long m_line = 1;
-    std::size_t m_lineStart = 0;          // where the current line starts in the current piece
-    std::size_t m_columnsBefore = 0;      // its characters in earlier pieces
+    std::size_t m_lineStart = 0;      // where the current line starts in the current piece
+    std::size_t m_columnsBefore = 0;  // its characters in earlier pieces
     bool m_special[256] = {};
     unsigned long m_quoteLine = 1;
     bool m_afterCr = false;

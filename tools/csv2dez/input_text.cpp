@@ -19,7 +19,7 @@ namespace csv2dez {
 namespace {
 
 constexpr std::size_t kBlockSize = 256 * 1024;
-constexpr std::size_t kLookahead = 64 * 1024;  // what the binary test looks at
+constexpr std::size_t kLookahead = 64 * 1024;    // what the binary test looks at
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 constexpr auto npos = std::string_view::npos;
 
@@ -113,8 +113,8 @@ public:
             m_rawSize += n;
         }
         m_bytesRead = m_rawSize;
-        m_gzip = m_rawSize >= 2 && static_cast<unsigned char>(m_raw[0]) == 0x1F &&
-                 static_cast<unsigned char>(m_raw[1]) == 0x8B;
+        m_gzip = m_rawSize >= 2 && static_cast<unsigned char>(m_raw[0]) == 0x1F
+                 && static_cast<unsigned char>(m_raw[1]) == 0x8B;
         if (!m_gzip) return;
         // 16 + window bits: a gzip wrapper, checked, around deflate data.
         if (::inflateInit2(&m_zip, 16 + MAX_WBITS) != Z_OK) throw std::bad_alloc();
@@ -234,16 +234,20 @@ const char* binaryFormat(std::string_view head)
         {"%PDF-"sv, "is a PDF document"},
         {"\x89PNG\r\n\x1A\n"sv, "is a PNG image"},
         {"\xFF\xD8\xFF"sv, "is a JPEG image"},
-        {"\x7F" "ELF"sv, "is a program (ELF)"},
-        {"\xFD" "7zXZ\0"sv, "is xz-compressed; unpack it first (gzip is the one compression read as it is)"},
+        {"\x7F"
+         "ELF"sv,
+         "is a program (ELF)"},
+        {"\xFD"
+         "7zXZ\0"sv,
+         "is xz-compressed; unpack it first (gzip is the one compression read as it is)"},
         {"\x28\xB5\x2F\xFD"sv, "is zstd-compressed; unpack it first (gzip is the one compression read as it is)"},
     };
     for (const Signature& signature : signatures)
         if (head.substr(0, signature.bytes.size()) == signature.bytes) return signature.what;
     // "BZh" is also how a line of text may begin: the block size digit and the
     // first block's magic number make sure.
-    if (head.size() >= 10 && head.substr(0, 3) == "BZh" && head[3] >= '1' && head[3] <= '9' &&
-        head.substr(4, 6) == "\x31\x41\x59\x26\x53\x59"sv)
+    if (head.size() >= 10 && head.substr(0, 3) == "BZh" && head[3] >= '1' && head[3] <= '9'
+        && head.substr(4, 6) == "\x31\x41\x59\x26\x53\x59"sv)
         return "is bzip2-compressed; unpack it first (gzip is the one compression read as it is)";
     return nullptr;
 }
@@ -264,8 +268,11 @@ void InputText::detect(const std::string& displayName, const std::string& progra
     static const struct {
         std::string_view mark;
         const char* encoding;
-    } marks[] = {{"\xEF\xBB\xBF"sv, "UTF-8"},       {"\xFF\xFE\0\0"sv, "UTF-32LE"}, {"\0\0\xFE\xFF"sv, "UTF-32BE"},
-                 {"\xFF\xFE"sv, "UTF-16LE"}, {"\xFE\xFF"sv, "UTF-16BE"}};
+    } marks[] = {{"\xEF\xBB\xBF"sv, "UTF-8"},
+                 {"\xFF\xFE\0\0"sv, "UTF-32LE"},
+                 {"\0\0\xFE\xFF"sv, "UTF-32BE"},
+                 {"\xFF\xFE"sv, "UTF-16LE"},
+                 {"\xFE\xFF"sv, "UTF-16BE"}};
     for (const auto& mark : marks) {
         if (head.substr(0, mark.mark.size()) == mark.mark) {
             m_encoding = mark.encoding;
@@ -285,8 +292,8 @@ void InputText::detect(const std::string& displayName, const std::string& progra
             if (head[i] == '\0') ++(i % 2 ? odd : even);
         const std::size_t nuls = even + odd;
         if (nuls * 100 > size - m_skip) {
-            std::string why = "holds " + std::to_string(nuls) + " NUL bytes in its first " +
-                              std::to_string(size - m_skip) + " bytes, ";
+            std::string why = "holds " + std::to_string(nuls) + " NUL bytes in its first "
+                              + std::to_string(size - m_skip) + " bytes, ";
             // UTF-16 text of Latin script has its NULs in every second byte.
             if (odd > 9 * even && odd * 4 > size)
                 why += "as UTF-16LE text without a byte-order mark does; if it is, name it with --encoding UTF-16LE";
@@ -340,7 +347,11 @@ InputText::Piece InputText::decode(const char* data, std::size_t size, bool last
 
 namespace {
 
-enum class Step { Valid, Invalid, Incomplete };
+enum class Step {
+    Valid,
+    Invalid,
+    Incomplete
+};
 
 // Classifies the UTF-8 sequence at `p`: a valid character, an invalid
 // maximal subpart, or a valid beginning cut off by `end`; `length` is its size.

@@ -29,8 +29,8 @@ public:
     InputText& operator=(const InputText&) = delete;
 
     struct Piece {
-        std::string_view text;     // empty at the end of the input
-        std::size_t replaced;      // offset in `text` of the first U+FFFD made here, or npos
+        std::string_view text;  // empty at the end of the input
+        std::size_t replaced;   // offset in `text` of the first U+FFFD made here, or npos
     };
     // The next piece; valid until the next call.
     Piece next();
@@ -49,12 +49,12 @@ private:
 
     std::unique_ptr<ByteSource> m_source;
     std::string m_encoding;
-    void* m_iconv = nullptr;        // iconv_t, when the input is not UTF-8
-    std::size_t m_unit = 1;         // code unit size: 2 for UTF-16, 4 for UTF-32
-    std::vector<char> m_in;         // bytes read, after what the last piece left unfinished
-    std::size_t m_carry = 0;        // unfinished character kept at the start of m_in
-    std::size_t m_lookahead = 0;    // bytes at the start of m_in read by detect()
-    std::size_t m_skip = 0;         // byte-order mark to skip in the look-ahead
+    void* m_iconv = nullptr;      // iconv_t, when the input is not UTF-8
+    std::size_t m_unit = 1;       // code unit size: 2 for UTF-16, 4 for UTF-32
+    std::vector<char> m_in;       // bytes read, after what the last piece left unfinished
+    std::size_t m_carry = 0;      // unfinished character kept at the start of m_in
+    std::size_t m_lookahead = 0;  // bytes at the start of m_in read by detect()
+    std::size_t m_skip = 0;       // byte-order mark to skip in the look-ahead
     bool m_ended = false;
     std::string m_out;
 };

@@ -22,13 +22,13 @@ char delimiterFrom(const std::string& text)
 {
     if (text == "\\t" || text == "tab" || text == "\t") return '\t';
     if (text.size() != 1)
-        throw UsageError{"--delimiter takes one ASCII character (or \\t for tab), not \"" + text + "\""};
+        throw UsageError {"--delimiter takes one ASCII character (or \\t for tab), not \"" + text + "\""};
     const unsigned char c = static_cast<unsigned char>(text[0]);
     // A quote or a line break cannot separate fields, and a byte above 0x7F
     // would cut through characters.
-    if (c == '"') throw UsageError{"--delimiter cannot be the double quote, which quotes fields"};
-    if (c == '\r' || c == '\n') throw UsageError{"--delimiter cannot be a line break"};
-    if (c >= 0x80 || c == 0) throw UsageError{"--delimiter takes an ASCII character"};
+    if (c == '"') throw UsageError {"--delimiter cannot be the double quote, which quotes fields"};
+    if (c == '\r' || c == '\n') throw UsageError {"--delimiter cannot be a line break"};
+    if (c >= 0x80 || c == 0) throw UsageError {"--delimiter takes an ASCII character"};
     return static_cast<char>(c);
 }
 
@@ -36,10 +36,10 @@ char delimiterFrom(const std::string& text)
 // line break, nor the delimiter.
 char commentFrom(const std::string& text, char delimiter)
 {
-    if (text.size() != 1) throw UsageError{"--comment takes one ASCII character, not \"" + text + "\""};
+    if (text.size() != 1) throw UsageError {"--comment takes one ASCII character, not \"" + text + "\""};
     const unsigned char c = static_cast<unsigned char>(text[0]);
     if (c == '"' || c == '\r' || c == '\n' || c >= 0x80 || c == 0 || c == static_cast<unsigned char>(delimiter))
-        throw UsageError{"--comment cannot be the double quote, a line break or the delimiter"};
+        throw UsageError {"--comment cannot be the double quote, a line break or the delimiter"};
     return static_cast<char>(c);
 }
 
@@ -64,7 +64,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv, const std::string& pro
     bool noAutoWidth = false;
     bool noGrid = false;
 
-    CLI::App app{"Converts CSV files into one dez XML document: each input becomes a table.", programName};
+    CLI::App app {"Converts CSV files into one dez XML document: each input becomes a table.", programName};
     const std::string& p = programName;
     app.footer("Examples:\n"
                "  " + p + " sales.csv                    writes sales.xml\n"
@@ -80,8 +80,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv, const std::string& pro
         ->type_name("OUT.xml");
     app.add_option("--name", options.name, "Table name for a single input (default: the file's stem)")
         ->type_name("NAME");
-    auto* delimiterOption = app.add_option("-d,--delimiter", delimiter, "Field delimiter (default ,)")
-                                ->type_name("C");
+    auto* delimiterOption = app.add_option("-d,--delimiter", delimiter, "Field delimiter (default ,)")->type_name("C");
     auto* tsvOption = app.add_flag("--tsv", tsv, "Tab-separated input (the same as --delimiter '\\t')");
     app.add_option("--encoding", options.encoding,
                    "Encoding of input without a byte-order mark when it is not UTF-8, e.g. CP1252, CP932, "
@@ -89,33 +88,31 @@ ParsedCommandLine parseCommandLine(int argc, char** argv, const std::string& pro
         ->type_name("NAME");
     app.add_flag("--lenient", options.lenient,
                  "Read text after a closing quote as part of the field instead of failing");
-    app.add_option("--skip-lines", options.skipLines, "Skip N lines at the top, before the header")
-        ->type_name("N");
+    app.add_option("--skip-lines", options.skipLines, "Skip N lines at the top, before the header")->type_name("N");
     app.add_option("--comment", comment, "Skip records that begin with this character, e.g. #")->type_name("C");
     app.add_option("--head-rows", options.headRows, "Rows at the top styled as the table's head (default 1)")
         ->type_name("N");
     app.add_flag("--no-auto-width", noAutoWidth, "Keep the default column width instead of fitting the text");
     app.add_flag("--no-grid", noGrid, "Hide the grid lines");
     app.add_flag("-q,--quiet", options.quiet, "Show no progress, even on a terminal");
-    app.set_version_flag("--version",
-                         programName + " " + DEZ_VERSION_STRING + " (dez library " + dez_version() + ")");
+    app.set_version_flag("--version", programName + " " + DEZ_VERSION_STRING + " (dez library " + dez_version() + ")");
 
     try {
         app.parse(argc, argv);
         if (tsvOption->count() > 0 && delimiterOption->count() > 0)
-            throw UsageError{"--tsv and --delimiter cannot be combined"};
-        if (options.headRows < 0) throw UsageError{"--head-rows takes a number of rows, 0 or more"};
+            throw UsageError {"--tsv and --delimiter cannot be combined"};
+        if (options.headRows < 0) throw UsageError {"--head-rows takes a number of rows, 0 or more"};
         if (tsv) options.delimiter = '\t';
         if (delimiterOption->count() > 0) options.delimiter = delimiterFrom(delimiter);
         if (!comment.empty()) options.comment = commentFrom(comment, options.delimiter);
-        if (options.skipLines < 0) throw UsageError{"--skip-lines takes a number of lines, 0 or more"};
+        if (options.skipLines < 0) throw UsageError {"--skip-lines takes a number of lines, 0 or more"};
         if (!options.name.empty() && options.inputs.size() > 1)
-            throw UsageError{"--name names the table of a single input; leave it out for several inputs"};
+            throw UsageError {"--name names the table of a single input; leave it out for several inputs"};
         if (std::count(options.inputs.begin(), options.inputs.end(), "-") > 1)
-            throw UsageError{"standard input (-) can be read only once"};
+            throw UsageError {"standard input (-) can be read only once"};
         if (options.output.empty()) {
             if (options.inputs.front() == "-")
-                throw UsageError{"name the output with -o when the first input is standard input"};
+                throw UsageError {"name the output with -o when the first input is standard input"};
             options.output = defaultOutputFor(options.inputs.front());
         }
     } catch (const CLI::ParseError& error) {

@@ -77,8 +77,8 @@ void Progress::saving(const std::string& path)
 void Progress::saved(const std::string& path, std::size_t tables, long long rows)
 {
     if (!m_enabled) return;
-    draw(m_program + ": wrote " + path + " (" + grouped(static_cast<long long>(tables)) +
-         (tables == 1 ? " table, " : " tables, ") + grouped(rows) + " rows)");
+    draw(m_program + ": wrote " + path + " (" + grouped(static_cast<long long>(tables))
+         + (tables == 1 ? " table, " : " tables, ") + grouped(rows) + " rows)");
     std::fputc('\n', stderr);
     m_drawn = false;
 }

@@ -10,8 +10,7 @@
 
 namespace csv2dez {
 
-TableFiller::TableFiller(CZVTable& table, int headRows, bool utf8)
-    : m_table(table), m_headRows(headRows), m_utf8(utf8)
+TableFiller::TableFiller(CZVTable& table, int headRows, bool utf8) : m_table(table), m_headRows(headRows), m_utf8(utf8)
 {
 }
 
@@ -25,8 +24,7 @@ void TableFiller::addField(std::string_view text)
 void TableFiller::endRecord()
 {
     if (m_rows == INT_MAX) throw std::length_error("more rows than a table can hold");
-    if (m_fieldCount > static_cast<std::size_t>(INT_MAX))
-        throw std::length_error("more columns than a table can hold");
+    if (m_fieldCount > static_cast<std::size_t>(INT_MAX)) throw std::length_error("more columns than a table can hold");
     if (m_fieldCount > m_columns.size()) {
         // Only the column records are replaced; the widths and styles they
         // would lose are set after the last row.

@@ -13,9 +13,9 @@ namespace csv2dez {
 
 // What the layout needs to know about one column once all rows are in.
 struct ColumnStats {
-    std::size_t widestText = 0;   // display width of its longest line, head rows included
-    std::size_t bodyValues = 0;   // non-empty values below the head rows
-    bool bodyAllNumbers = true;   // every one of those values is a number
+    std::size_t widestText = 0;  // display width of its longest line, head rows included
+    std::size_t bodyValues = 0;  // non-empty values below the head rows
+    bool bodyAllNumbers = true;  // every one of those values is a number
 };
 
 // Holds only the record being read; every finished record goes straight into

@@ -16,11 +16,10 @@ bool isDigit(char c)
 // Wide (two-cell) ranges of East Asian scripts and full-width forms.
 bool isWide(std::uint32_t cp)
 {
-    return (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF && cp != 0x303F) ||
-           (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
-           (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
-           (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x1F300 && cp <= 0x1F64F) ||
-           (cp >= 0x20000 && cp <= 0x3FFFD);
+    return (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF && cp != 0x303F)
+           || (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F)
+           || (cp >= 0xFF00 && cp <= 0xFF60) || (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x1F300 && cp <= 0x1F64F)
+           || (cp >= 0x20000 && cp <= 0x3FFFD);
 }
 
 // Number of bytes of the UTF-8 sequence led by `lead`; 1 for a stray byte.
@@ -105,18 +104,22 @@ bool isValidUtf8(std::string_view text)
         }
         std::size_t length;
         std::uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) length = 2, cp = c & 0x1F;
-        else if (c >= 0xE0 && c <= 0xEF) length = 3, cp = c & 0x0F;
-        else if (c >= 0xF0 && c <= 0xF4) length = 4, cp = c & 0x07;
-        else return false;
+        if (c >= 0xC2 && c <= 0xDF)
+            length = 2, cp = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF)
+            length = 3, cp = c & 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4)
+            length = 4, cp = c & 0x07;
+        else
+            return false;
         if (end - p < static_cast<std::ptrdiff_t>(length)) return false;
         for (std::size_t k = 1; k < length; ++k) {
             if ((p[k] & 0xC0) != 0x80) return false;
             cp = (cp << 6) | (p[k] & 0x3F);
         }
         // Overlong forms, surrogates and values past U+10FFFF.
-        if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
+        if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF))
+            || (cp >= 0xD800 && cp <= 0xDFFF))
             return false;
         p += length;
     }
@@ -130,8 +133,10 @@ std::string toXmlText(std::string_view text)
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
-            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') result += kReplacement;
-            else result += static_cast<char>(c);
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                result += kReplacement;
+            else
+                result += static_cast<char>(c);
             ++i;
             continue;
         }
@@ -144,8 +149,10 @@ std::string toXmlText(std::string_view text)
             }
         }
         const std::string_view character = text.substr(i, length);
-        if (length == 1 || character == "\xEF\xBF\xBE" || character == "\xEF\xBF\xBF") result += kReplacement;
-        else result += character;
+        if (length == 1 || character == "\xEF\xBF\xBE" || character == "\xEF\xBF\xBF")
+            result += kReplacement;
+        else
+            result += character;
         i += length;
     }
     return result;

@@ -167,9 +167,10 @@ void FileCheck::xmlError(xmlErrorPtr error)
     // After an element out of place the schema's stream is out of step:
     // what follows is reported as out of place too. The first such error
     // says what is wrong; errors in attribute values are still each reported.
-    const bool structural = validity && (message.find("Did not expect") != std::string::npos ||
-                                         message.find("Expecting") != std::string::npos ||
-                                         message.find("content") != std::string::npos);
+    const bool structural =
+        validity
+        && (message.find("Did not expect") != std::string::npos || message.find("Expecting") != std::string::npos
+            || message.find("content") != std::string::npos);
     if (structural && m_structuralErrorSeen) return;
     if (structural) m_structuralErrorSeen = true;
     int line = error->line;
@@ -210,7 +211,8 @@ void FileCheck::finishStyles()
 
 bool FileCheck::startElement()
 {
-    const std::string name = formatName(xmlTextReaderConstLocalName(m_reader), xmlTextReaderConstNamespaceUri(m_reader));
+    const std::string name =
+        formatName(xmlTextReaderConstLocalName(m_reader), xmlTextReaderConstNamespaceUri(m_reader));
     const auto& known = knownNames();
     const auto entry = known.find(name);
     if (entry == known.end()) {
@@ -285,8 +287,8 @@ void FileCheck::endElement(const std::string& name)
 {
     if (name == "t:Row" && m_rowCells != m_columns)
         report(true, m_rowLine, m_rowColumn,
-               "the row has " + std::to_string(m_rowCells) + " cells; the table has " + std::to_string(m_columns) +
-                   " columns");
+               "the row has " + std::to_string(m_rowCells) + " cells; the table has " + std::to_string(m_columns)
+                   + " columns");
     else if (name == "Styles")
         finishStyles();
     else if (name == "Table")
@@ -323,13 +325,13 @@ bool FileCheck::run()
     // feed it, except for elements the format does not know: they are
     // reported as warnings and left out, so that additions of a later version
     // do not fail the check.
-    std::unique_ptr<xmlRelaxNGValidCtxt, void (*)(xmlRelaxNGValidCtxtPtr)> validation(
-        xmlRelaxNGNewValidCtxt(m_schema), xmlRelaxNGFreeValidCtxt);
+    std::unique_ptr<xmlRelaxNGValidCtxt, void (*)(xmlRelaxNGValidCtxtPtr)> validation(xmlRelaxNGNewValidCtxt(m_schema),
+                                                                                      xmlRelaxNGFreeValidCtxt);
     if (!validation) throw std::bad_alloc();
     xmlRelaxNGSetValidStructuredErrors(
         validation.get(), [](void* self, xmlErrorPtr error) { onXmlError(self, error); }, this);
     int status;
-    int skipDepth = -1;         // inside an unknown element, reported once: its content is its own
+    int skipDepth = -1;          // inside an unknown element, reported once: its content is its own
     xmlNodePtr whole = nullptr;  // an element the schema validated whole, until its end
     while ((status = xmlTextReaderRead(m_reader)) == 1) {
         const int type = xmlTextReaderNodeType(m_reader);
@@ -387,8 +389,9 @@ void addCheck(CLI::App& app)
     CLI::App* command = app.add_subcommand("check", "Check documents against the format's schema and rules");
     addFileOptions(*command, options->files, WithCodePage);
     command->add_flag("--strict", options->strict, "Treat warnings as errors");
-    command->footer("Prints one line per problem on standard output: FILE:LINE:COLUMN: error|warning: message.\n"
-                    "Exit status: 0 when no file has an error, 1 otherwise.");
+    command->footer(
+        "Prints one line per problem on standard output: FILE:LINE:COLUMN: error|warning: message.\n"
+        "Exit status: 0 when no file has an error, 1 otherwise.");
     command->callback([options] {
         xmlRelaxNGParserCtxtPtr parser = xmlRelaxNGNewMemParserCtxt(kSchema, static_cast<int>(std::strlen(kSchema)));
         xmlRelaxNGPtr schema = parser ? xmlRelaxNGParse(parser) : nullptr;
@@ -401,7 +404,7 @@ void addCheck(CLI::App& app)
             if (!check.run()) ok = false;
         }
         std::fflush(stdout);
-        if (!ok) throw ExitWith{ExitFailure};
+        if (!ok) throw ExitWith {ExitFailure};
     });
 }
 

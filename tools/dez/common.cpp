@@ -59,8 +59,8 @@ void refuseInputs(const struct stat& output, const std::string& outputName, cons
     for (const std::string& input : inputs) {
         struct stat info {};
         if (identify(input, info) && info.st_dev == output.st_dev && info.st_ino == output.st_ino)
-            throw Failure("the output " + outputName + " is the input " +
-                          (input == "-" ? std::string("(standard input)") : input) + "; it would be destroyed");
+            throw Failure("the output " + outputName + " is the input "
+                          + (input == "-" ? std::string("(standard input)") : input) + "; it would be destroyed");
     }
 }
 
@@ -131,7 +131,9 @@ Spool::Spool()
     const char* dir = std::getenv("TMPDIR");
     std::string path = std::string(dir && *dir ? dir : "/tmp") + "/dez-spool-XXXXXX";
     m_fd = ::mkstemp(path.data());
-    if (m_fd < 0) throw Failure("cannot make a temporary file in " + path.substr(0, path.rfind('/')) + ": " + std::strerror(errno));
+    if (m_fd < 0)
+        throw Failure("cannot make a temporary file in " + path.substr(0, path.rfind('/')) + ": "
+                      + std::strerror(errno));
     ::unlink(path.c_str());
     m_buffer.reserve(kBufferSize);
 }
@@ -167,7 +169,8 @@ void Spool::clear()
 void Spool::copyTo(Output& output)
 {
     flush();
-    if (::lseek(m_fd, 0, SEEK_SET) != 0) throw Failure(std::string("cannot read a temporary file: ") + std::strerror(errno));
+    if (::lseek(m_fd, 0, SEEK_SET) != 0)
+        throw Failure(std::string("cannot read a temporary file: ") + std::strerror(errno));
     std::string chunk(1 << 20, '\0');
     for (;;) {
         const ssize_t n = ::read(m_fd, chunk.data(), chunk.size());
@@ -193,8 +196,8 @@ namespace dez::tool {
 void warnAll(const Reader& reader)
 {
     for (const Warning& warning : reader.warnings())
-        warn(warning.file + ":" + std::to_string(warning.line) + ":" + std::to_string(warning.column) + ": " +
-             warning.message);
+        warn(warning.file + ":" + std::to_string(warning.line) + ":" + std::to_string(warning.column) + ": "
+             + warning.message);
 }
 
 }  // namespace dez::tool

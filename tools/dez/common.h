@@ -28,7 +28,11 @@ class SafeFile;
 
 namespace dez::tool {
 
-enum ExitStatus { ExitSuccess = 0, ExitFailure = 1, ExitUsage = 2 };
+enum ExitStatus {
+    ExitSuccess = 0,
+    ExitFailure = 1,
+    ExitUsage = 2
+};
 
 // Ends the command with `status` after it has said what it had to.
 struct ExitWith {
@@ -61,10 +65,10 @@ struct FileOptions {
 
 // Which of the common options a subcommand takes.
 enum FileOptionSet : unsigned {
-    OneFile = 1u,         // FILE (exactly one); otherwise FILE... (one or more)
-    WithOutput = 2u,      // -o, --output OUT
-    WithCodePage = 4u,    // --code-page NAME
-    WithRecover = 8u,     // --recover
+    OneFile = 1u,       // FILE (exactly one); otherwise FILE... (one or more)
+    WithOutput = 2u,    // -o, --output OUT
+    WithCodePage = 4u,  // --code-page NAME
+    WithRecover = 8u,   // --recover
     ReadingOptions = WithCodePage | WithRecover,
 };
 

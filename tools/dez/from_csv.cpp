@@ -21,11 +21,11 @@ void addFromCsv(CLI::App& app)
     command->callback([command] {
         std::vector<std::string> args = command->remaining();
         std::string program = "dez from-csv";
-        std::vector<char*> argv{program.data()};
+        std::vector<char*> argv {program.data()};
         for (std::string& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
         const int status = csv2dezMain(static_cast<int>(argv.size() - 1), argv.data(), "dez from-csv");
-        if (status != 0) throw ExitWith{status};
+        if (status != 0) throw ExitWith {status};
     });
 }
 

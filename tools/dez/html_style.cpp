@@ -19,7 +19,10 @@ bool isColour(const std::optional<std::string>& value)
     return std::all_of(value->begin() + 1, value->end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
 }
 
-int clamp(int value, int low, int high) { return std::min(std::max(value, low), high); }
+int clamp(int value, int low, int high)
+{
+    return std::min(std::max(value, low), high);
+}
 
 // A font family name with every character outside letters, digits, space and
 // '-' dropped, in quotes; "" when nothing is left.
@@ -128,7 +131,8 @@ std::string cssDeclarations(const Style& s)
         if (*s.vertical >= 0 && *s.vertical <= 2) add(std::string("vertical-align:") + v[*s.vertical]);
     }
     if (s.wrapText) add(std::string("white-space:") + (*s.wrapText ? "pre-wrap" : "pre"));
-    if (s.lineSpace && *s.lineSpace > 0) add("line-height:calc(1.2em + " + std::to_string(clamp(*s.lineSpace, 0, 400)) + "pt)");
+    if (s.lineSpace && *s.lineSpace > 0)
+        add("line-height:calc(1.2em + " + std::to_string(clamp(*s.lineSpace, 0, 400)) + "pt)");
     if (s.rotate && *s.rotate % 360 != 0) {
         // Counter-clockwise in the file, clockwise in CSS.
         add("--dez-rotate:" + std::to_string(-clamp(*s.rotate, -360, 360)) + "deg");

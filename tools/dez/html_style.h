@@ -28,8 +28,7 @@ public:
     explicit StyleClasses(const std::vector<Style>& styles);
 
     // 0 for a cell that shows no style, else N of class sN.
-    int classFor(const std::string& table, const std::string& column, const std::string& row,
-                 const std::string& cell);
+    int classFor(const std::string& table, const std::string& column, const std::string& row, const std::string& cell);
     // ".s1{...}" lines for every class handed out.
     std::string css() const;
     // Whether class N turns its text (the text then needs a box of its own).

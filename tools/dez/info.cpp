@@ -81,14 +81,14 @@ void run(const InfoOptions& options)
 
     std::string text;
     if (options.json) {
-        text = "{\"file\":" + json(file) + ",\"bytes\":" + (bytes >= 0 ? std::to_string(bytes) : "null") +
-               ",\"lastModified\":" + json(reader.lastModified()) +
-               ",\"styles\":" + std::to_string(reader.styles().size()) + ",\"tables\":[";
+        text = "{\"file\":" + json(file) + ",\"bytes\":" + (bytes >= 0 ? std::to_string(bytes) : "null")
+               + ",\"lastModified\":" + json(reader.lastModified())
+               + ",\"styles\":" + std::to_string(reader.styles().size()) + ",\"tables\":[";
         for (std::size_t i = 0; i < tables.size(); ++i) {
             const TableInfo& t = tables[i];
-            text += std::string(i ? "," : "") + "{\"name\":" + json(t.name) + ",\"rows\":" + std::to_string(t.rows) +
-                    ",\"columns\":" + std::to_string(t.columns) + ",\"headRows\":" + std::to_string(t.headRows) +
-                    ",\"mergeBlocks\":" + std::to_string(t.mergeBlocks) + "}";
+            text += std::string(i ? "," : "") + "{\"name\":" + json(t.name) + ",\"rows\":" + std::to_string(t.rows)
+                    + ",\"columns\":" + std::to_string(t.columns) + ",\"headRows\":" + std::to_string(t.headRows)
+                    + ",\"mergeBlocks\":" + std::to_string(t.mergeBlocks) + "}";
         }
         text += "]}\n";
     } else {
@@ -99,9 +99,9 @@ void run(const InfoOptions& options)
         text += "Tables:        " + std::to_string(tables.size()) + "\n";
         for (std::size_t i = 0; i < tables.size(); ++i) {
             const TableInfo& t = tables[i];
-            text += "  " + std::to_string(i + 1) + "  " + t.name + ": " + std::to_string(t.rows) + " rows (" +
-                    std::to_string(t.headRows) + " head), " + std::to_string(t.columns) + " columns, " +
-                    std::to_string(t.mergeBlocks) + " merge blocks\n";
+            text += "  " + std::to_string(i + 1) + "  " + t.name + ": " + std::to_string(t.rows) + " rows ("
+                    + std::to_string(t.headRows) + " head), " + std::to_string(t.columns) + " columns, "
+                    + std::to_string(t.mergeBlocks) + " merge blocks\n";
         }
     }
     output << text;

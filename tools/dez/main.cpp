@@ -19,12 +19,14 @@
 int main(int argc, char** argv)
 {
     using namespace dez::tool;
-    CLI::App app{"Looks into dez documents, checks them and converts them.", "dez"};
-    app.set_version_flag("--version", std::string("dez ") + DEZ_VERSION_STRING + " (dez library " + dez_version() + ")");
+    CLI::App app {"Looks into dez documents, checks them and converts them.", "dez"};
+    app.set_version_flag("--version",
+                         std::string("dez ") + DEZ_VERSION_STRING + " (dez library " + dez_version() + ")");
     app.require_subcommand(1);
     app.get_formatter()->column_width(30);
-    app.footer("Run 'dez COMMAND --help' for a command's options.\n"
-               "Exit status: 0 success, 1 failure, 2 usage error.\n");
+    app.footer(
+        "Run 'dez COMMAND --help' for a command's options.\n"
+        "Exit status: 0 success, 1 failure, 2 usage error.\n");
 
     addToHtml(app);
     addToCsv(app);

@@ -23,8 +23,8 @@ struct CsvOptions {
 // Appends one field: quoted only when it holds a quote, a comma, CR or LF.
 void appendField(std::string& line, const std::string& text, bool safeFormulas)
 {
-    const bool formula = safeFormulas && !text.empty() &&
-                         (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@');
+    const bool formula =
+        safeFormulas && !text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@');
     if (text.find_first_of("\",\r\n") == std::string::npos) {
         if (formula) line += '\'';
         line += text;
@@ -49,8 +49,7 @@ std::size_t positionOf(const std::string& text)
 std::string tableList(const std::vector<std::string>& names)
 {
     std::string list;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        list += "\n  " + std::to_string(i + 1) + "  " + names[i];
+    for (std::size_t i = 0; i < names.size(); ++i) list += "\n  " + std::to_string(i + 1) + "  " + names[i];
     return list;
 }
 
@@ -67,7 +66,7 @@ void run(const CsvOptions& options)
     const std::size_t position = positionOf(options.table);
     std::vector<std::string> names;
     int nameMatches = 0;
-    bool written = false;       // the spool holds a candidate
+    bool written = false;        // the spool holds a candidate
     bool writtenByName = false;  // ... chosen by its name
     std::size_t shortRows = 0, longRows = 0;
 
@@ -110,17 +109,19 @@ void run(const CsvOptions& options)
 
     if (names.empty()) throw Failure(file + ": the document has no table");
     if (options.table.empty() && names.size() > 1)
-        throw UsageError(file + " has " + std::to_string(names.size()) +
-                         " tables; choose one with --table NAME or --table NUMBER:" + tableList(names));
+        throw UsageError(file + " has " + std::to_string(names.size())
+                         + " tables; choose one with --table NAME or --table NUMBER:" + tableList(names));
     if (nameMatches > 1)
-        throw UsageError(std::to_string(nameMatches) + " tables of " + file + " are named \"" + options.table +
-                         "\"; choose one with --table NUMBER:" + tableList(names));
+        throw UsageError(std::to_string(nameMatches) + " tables of " + file + " are named \"" + options.table
+                         + "\"; choose one with --table NUMBER:" + tableList(names));
     if (!options.table.empty() && !writtenByName && !(position >= 1 && position <= names.size()))
         throw UsageError(file + " has no table \"" + options.table + "\"; its tables:" + tableList(names));
 
     warnAll(reader);
-    if (shortRows > 0) warn(std::to_string(shortRows) + " rows had fewer cells than the table's columns: filled with empty fields");
-    if (longRows > 0) warn(std::to_string(longRows) + " rows had more cells than the table's columns: the extra cells were left out");
+    if (shortRows > 0)
+        warn(std::to_string(shortRows) + " rows had fewer cells than the table's columns: filled with empty fields");
+    if (longRows > 0)
+        warn(std::to_string(longRows) + " rows had more cells than the table's columns: the extra cells were left out");
     spool.copyTo(output);
     output.commit();
 }
@@ -133,14 +134,16 @@ void addToCsv(CLI::App& app)
     CLI::App* command = app.add_subcommand("to-csv", "Write one table of a document as CSV");
     addFileOptions(*command, options->files, OneFile | WithOutput | ReadingOptions,
                    "CSV file to write; - or none: standard output");
-    command->add_option("--table", options->table,
-                        "The table, by name or by position from 1 (a name wins); needed when there are several")
+    command
+        ->add_option("--table", options->table,
+                     "The table, by name or by position from 1 (a name wins); needed when there are several")
         ->type_name("NAME|NUMBER");
     command->add_flag("--bom", options->bom, "Start with a UTF-8 byte-order mark");
     command->add_flag("--safe-formulas", options->safeFormulas,
                       "Put ' before fields that begin with =, +, - or @, so spreadsheets do not run them");
-    command->footer("Writes RFC 4180 CSV in UTF-8: CR LF line ends, a field quoted only when it holds a quote,\n"
-                    "a comma, CR or LF; head rows first; every row with the table's column count.");
+    command->footer(
+        "Writes RFC 4180 CSV in UTF-8: CR LF line ends, a field quoted only when it holds a quote,\n"
+        "a comma, CR or LF; head rows first; every row with the table's column count.");
     command->callback([options] { run(*options); });
 }
 

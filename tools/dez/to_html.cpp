@@ -58,8 +58,15 @@ class PartWriter {
 public:
     PartWriter(Spool& out, StyleClasses& classes, const Table& table, const std::vector<MergeBlock>& blocks,
                int firstRow, const char* part)
-        : m_out(out), m_classes(classes), m_table(table), m_blocks(blocks), m_firstRow(firstRow),
-          m_received(firstRow), m_next(firstRow), m_part(part), m_filter(static_cast<int>(table.columns.size())),
+        : m_out(out),
+          m_classes(classes),
+          m_table(table),
+          m_blocks(blocks),
+          m_firstRow(firstRow),
+          m_received(firstRow),
+          m_next(firstRow),
+          m_part(part),
+          m_filter(static_cast<int>(table.columns.size())),
           m_marks(table.columns.size())
     {
         // The smallest top among blocks[i..]: rows above it wait for nothing.
@@ -97,8 +104,8 @@ private:
         const int columns = static_cast<int>(m_table.columns.size());
         while (m_decided < m_blocks.size()) {
             const MergeBlock& b = m_blocks[m_decided];
-            const bool knowable = ended || b.bottom < m_received || b.top > b.bottom || b.left > b.right ||
-                                  b.left < 0 || b.right >= columns || b.top < m_firstRow;
+            const bool knowable = ended || b.bottom < m_received || b.top > b.bottom || b.left > b.right || b.left < 0
+                                  || b.right >= columns || b.top < m_firstRow;
             if (!knowable) break;
             const std::string problem = m_filter.add(b, m_firstRow, m_received);
             if (problem.empty())
@@ -125,9 +132,10 @@ private:
             m_active.push_back(it->second);
             it = m_pending.erase(it);
         }
-        m_active.erase(std::remove_if(m_active.begin(), m_active.end(), [r](const MergeBlock& b) { return b.bottom < r; }),
-                       m_active.end());
-        std::fill(m_marks.begin(), m_marks.end(), Mark{});
+        m_active.erase(
+            std::remove_if(m_active.begin(), m_active.end(), [r](const MergeBlock& b) { return b.bottom < r; }),
+            m_active.end());
+        std::fill(m_marks.begin(), m_marks.end(), Mark {});
         for (const MergeBlock& b : m_active) {
             for (int c = b.left; c <= b.right; ++c) m_marks[static_cast<std::size_t>(c)].covered = true;
             if (b.top == r) {
@@ -153,10 +161,9 @@ private:
             const Mark& mark = m_marks[c];
             if (mark.covered) continue;
             const Cell* cell = c < row.cells.size() ? &row.cells[c] : nullptr;
-            const int number = cell && !cell->styleId.empty()
-                                   ? m_classes.classFor(tableStyle, m_table.columns[c].styleId, row.styleId,
-                                                        cell->styleId)
-                                   : m_plainClasses[c];
+            const int number = cell && !cell->styleId.empty() ? m_classes.classFor(
+                                   tableStyle, m_table.columns[c].styleId, row.styleId, cell->styleId)
+                                                              : m_plainClasses[c];
             m_line += "<td";
             if (number > 0) m_line += " class=\"s" + std::to_string(number) + "\"";
             if (mark.rowSpan > 1) m_line += " rowspan=\"" + std::to_string(mark.rowSpan) + "\"";
@@ -179,8 +186,8 @@ private:
     const Table& m_table;
     const std::vector<MergeBlock>& m_blocks;
     const int m_firstRow;
-    int m_received;      // rows seen, counted from the table's top
-    int m_next;          // the next row to write
+    int m_received;  // rows seen, counted from the table's top
+    int m_next;      // the next row to write
     const char* m_part;
     MergeBlockFilter m_filter;
     std::size_t m_decided = 0;  // blocks[0 .. m_decided) are kept or left out
@@ -238,9 +245,9 @@ void run(const HtmlOptions& options)
                 cols += "<col style=\"width:" + std::to_string(width) + "px\">";
             }
             cols += "</colgroup>\n";
-            text += "\" style=\"width:" + std::to_string(totalWidth) + "px;--row-height:" +
-                    std::to_string(std::clamp(table.rowHeight, 0, 10000)) + "px;--head-row-height:" +
-                    std::to_string(std::clamp(table.headRowHeight, 0, 10000)) + "px\">\n" + cols;
+            text += "\" style=\"width:" + std::to_string(totalWidth) + "px;--row-height:"
+                    + std::to_string(std::clamp(table.rowHeight, 0, 10000)) + "px;--head-row-height:"
+                    + std::to_string(std::clamp(table.headRowHeight, 0, 10000)) + "px\">\n" + cols;
             body << text;
 
             std::unique_ptr<PartWriter> head, rows;
@@ -264,16 +271,17 @@ void run(const HtmlOptions& options)
             rows->finish();
             body << "</tbody>\n</table>\n</section>\n";
             if (const long long extra = head->longRows() + rows->longRows())
-                warn(table.name + ": " + std::to_string(extra) + " rows have more cells than the table's " +
-                     std::to_string(table.columns.size()) + " columns; the extra cells are not shown");
+                warn(table.name + ": " + std::to_string(extra) + " rows have more cells than the table's "
+                     + std::to_string(table.columns.size()) + " columns; the extra cells are not shown");
         }
     } catch (const ReadError& error) {
         throw Failure(error.what());
     }
     warnAll(reader);
 
-    std::string page = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
-                       "<meta http-equiv=\"Content-Security-Policy\" content=\"";
+    std::string page =
+        "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta http-equiv=\"Content-Security-Policy\" content=\"";
     page += kPolicy;
     page += "\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
     appendEscaped(page, displayName(file));

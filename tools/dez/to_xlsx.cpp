@@ -26,11 +26,11 @@ struct ToXlsxOptions {
 void refuseInput(const std::string& input, const std::string& output)
 {
     struct stat in {
-    }, out{};
+    }, out {};
     const bool known = input == "-" ? ::fstat(STDIN_FILENO, &in) == 0 : ::stat(input.c_str(), &in) == 0;
     if (known && ::stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-        throw Failure("the output " + output + " is the input " +
-                      (input == "-" ? std::string("(standard input)") : input) + "; it would be destroyed");
+        throw Failure("the output " + output + " is the input "
+                      + (input == "-" ? std::string("(standard input)") : input) + "; it would be destroyed");
 }
 
 void run(const ToXlsxOptions& options)
@@ -46,8 +46,7 @@ void run(const ToXlsxOptions& options)
         if (convert.input == "-") throw UsageError("to-xlsx needs -o OUT.xlsx to read standard input");
         convert.output = xlsx::defaultOutputPath(convert.input);
     }
-    if (!xlsx::available())
-        throw Failure("this build cannot write workbooks: it was built without libxlsxwriter");
+    if (!xlsx::available()) throw Failure("this build cannot write workbooks: it was built without libxlsxwriter");
     refuseInput(convert.input, convert.output);
     try {
         xlsx::convert(convert, warn);
@@ -60,13 +59,12 @@ void run(const ToXlsxOptions& options)
     }
 }
 
-} // namespace
+}  // namespace
 
 void addToXlsx(CLI::App& app)
 {
     auto options = std::make_shared<ToXlsxOptions>();
-    CLI::App* command =
-        app.add_subcommand("to-xlsx", "Write a document as a workbook for spreadsheet applications");
+    CLI::App* command = app.add_subcommand("to-xlsx", "Write a document as a workbook for spreadsheet applications");
     addFileOptions(*command, options->files, OneFile | WithOutput | ReadingOptions,
                    "Workbook to write (default: FILE with .xlsx in place of its extension)");
     command->add_flag("--numbers", options->numbers,
@@ -74,4 +72,4 @@ void addToXlsx(CLI::App& app)
     command->callback([options] { run(*options); });
 }
 
-} // namespace dez::tool
+}  // namespace dez::tool

@@ -52,7 +52,7 @@ void check(lxw_error error, const char* what)
 
 // Rows and row heights in the workbook are points; the document gives pixels.
 constexpr double pointsPerPixel = 0.75;
-constexpr int maxRowPixels = 545; // 409 points, the tallest row a workbook has
+constexpr int maxRowPixels = 545;  // 409 points, the tallest row a workbook has
 
 // The colour as libxlsxwriter takes it: 0 means "not set" there, so black has
 // a code of its own.
@@ -63,7 +63,7 @@ lxw_color_t workbookColor(unsigned rgb)
 
 uint8_t workbookBorder(BorderStyle style)
 {
-    return static_cast<uint8_t>(style); // both count the styles in the workbook format's order
+    return static_cast<uint8_t>(style);  // both count the styles in the workbook format's order
 }
 
 // The workbook and its formats, one per distinct combined style.
@@ -72,8 +72,8 @@ public:
     Workbook(const std::string& path, const std::string& temporaryDirectory, bool zip64)
         : m_temporaryDirectory(temporaryDirectory)
     {
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE; // rows arrive in order, so each can go once written
+        lxw_workbook_options options {};
+        options.constant_memory = LXW_TRUE;  // rows arrive in order, so each can go once written
         options.tmpdir = m_temporaryDirectory.empty() ? nullptr : m_temporaryDirectory.data();
         options.use_zip64 = zip64 ? LXW_TRUE : LXW_FALSE;
         m_workbook = workbook_new_opt(path.c_str(), &options);
@@ -111,7 +111,7 @@ public:
     void close()
     {
         lxw_workbook* workbook = m_workbook;
-        m_workbook = nullptr; // closing frees it, whatever the result
+        m_workbook = nullptr;  // closing frees it, whatever the result
         check(workbook_close(workbook), "cannot write the workbook");
     }
 
@@ -165,8 +165,8 @@ private:
         const auto patternColor = parseColor(s.patternColor);
         const int pattern = s.pattern.value_or(LXW_PATTERN_SOLID);
         if (pattern >= LXW_PATTERN_MEDIUM_GRAY) {
-            format_set_pattern(f, static_cast<uint8_t>(
-                                      pattern <= LXW_PATTERN_GRAY_0625 ? pattern : LXW_PATTERN_MEDIUM_GRAY));
+            format_set_pattern(
+                f, static_cast<uint8_t>(pattern <= LXW_PATTERN_GRAY_0625 ? pattern : LXW_PATTERN_MEDIUM_GRAY));
             if (background) format_set_bg_color(f, workbookColor(*background));
             if (patternColor) format_set_fg_color(f, workbookColor(*patternColor));
         } else if (pattern == LXW_PATTERN_SOLID && background) {
@@ -179,8 +179,7 @@ private:
             format_set_align(f, codes[*s.horizontal]);
         }
         if (s.vertical && *s.vertical >= 0 && *s.vertical <= 2) {
-            const uint8_t codes[] = {LXW_ALIGN_VERTICAL_TOP, LXW_ALIGN_VERTICAL_CENTER,
-                                     LXW_ALIGN_VERTICAL_BOTTOM};
+            const uint8_t codes[] = {LXW_ALIGN_VERTICAL_TOP, LXW_ALIGN_VERTICAL_CENTER, LXW_ALIGN_VERTICAL_BOTTOM};
             format_set_align(f, codes[*s.vertical]);
         }
         if (s.wrapText.value_or(false)) format_set_text_wrap(f);
@@ -196,16 +195,16 @@ private:
     lxw_workbook* m_workbook = nullptr;
     std::string m_temporaryDirectory;
     std::unordered_map<std::string, lxw_format*> m_formats;
-    const std::string m_emptyKey = styleKey(dez::Style{});
+    const std::string m_emptyKey = styleKey(dez::Style {});
 };
 
 // A merge block in sheet coordinates, kept while rows pass through it.
 struct Block {
     int top, left, bottom, right;
     dez::Section section;
-    std::string where;            // "FILE:LINE:COLUMN" of the block, for warnings
-    lxw_format* format = nullptr; // the anchor cell's, given to every cell of the block
-    int hiddenTexts = 0;          // covered cells whose text is left out
+    std::string where;             // "FILE:LINE:COLUMN" of the block, for warnings
+    lxw_format* format = nullptr;  // the anchor cell's, given to every cell of the block
+    int hiddenTexts = 0;           // covered cells whose text is left out
 };
 
 class TableWriter {
@@ -213,15 +212,13 @@ public:
     TableWriter(Workbook& workbook, lxw_worksheet* sheet, const dez::Table& table, int position,
                 const std::unordered_map<std::string, const dez::Style*>& styles, bool numbers,
                 const std::string& fileName, const std::function<void(const std::string&)>& warn)
-        : m_workbook(workbook), m_sheet(sheet), m_table(table), m_styles(styles), m_numbers(numbers),
-          m_warn(warn)
+        : m_workbook(workbook), m_sheet(sheet), m_table(table), m_styles(styles), m_numbers(numbers), m_warn(warn)
     {
         m_label = "table " + std::to_string(position) + " " + quoted(table.name);
         m_tableStyle = style(table.styleId);
         setColumns();
         if (table.rowHeight > 0)
-            worksheet_set_default_row(sheet, std::min(table.rowHeight, maxRowPixels) * pointsPerPixel,
-                                      LXW_FALSE);
+            worksheet_set_default_row(sheet, std::min(table.rowHeight, maxRowPixels) * pointsPerPixel, LXW_FALSE);
         if (!table.bodyVertical && !table.bodyHorizontal) worksheet_gridlines(sheet, LXW_HIDE_ALL_GRIDLINES);
         collectBlocks(fileName);
     }
@@ -230,8 +227,8 @@ public:
     {
         if (section == dez::Section::Body && !m_inBody) startBody();
         if (m_nextRow >= maxRows)
-            throw ConvertError(m_label + " has more than " + std::to_string(maxRows) +
-                               " rows, more than a worksheet holds");
+            throw ConvertError(m_label + " has more than " + std::to_string(maxRows)
+                               + " rows, more than a worksheet holds");
         const int r = static_cast<int>(m_nextRow++);
         if (section == dez::Section::Head) ++m_headRows;
         if (section == dez::Section::Head && m_table.headRowHeight > 0)
@@ -241,8 +238,8 @@ public:
 
         const std::size_t count = std::max(row.cells.size(), m_table.columns.size());
         if (count > static_cast<std::size_t>(maxColumns))
-            throw ConvertError(m_label + " has more than " + std::to_string(maxColumns) +
-                               " columns, more than a worksheet holds");
+            throw ConvertError(m_label + " has more than " + std::to_string(maxColumns)
+                               + " columns, more than a worksheet holds");
         m_formats.resize(count);
         auto& rowFormats = m_rowFormats[row.styleId];
         if (rowFormats.size() < count) rowFormats.resize(count);
@@ -306,20 +303,17 @@ private:
     {
         const auto& columns = m_table.columns;
         if (columns.size() > static_cast<std::size_t>(maxColumns))
-            throw ConvertError(m_label + " has " + std::to_string(columns.size()) +
-                               " columns, more than the " + std::to_string(maxColumns) +
-                               " a worksheet holds");
+            throw ConvertError(m_label + " has " + std::to_string(columns.size()) + " columns, more than the "
+                               + std::to_string(maxColumns) + " a worksheet holds");
         const auto widthOf = [&](std::size_t c) {
             return columns[c].width >= 0 ? columns[c].width : m_table.columnWidth;
         };
         // Runs of equal widths make one column range each.
         for (std::size_t first = 0; first < columns.size();) {
             std::size_t last = first;
-            while (last + 1 < columns.size() && widthOf(last + 1) == widthOf(first))
-                ++last;
+            while (last + 1 < columns.size() && widthOf(last + 1) == widthOf(first)) ++last;
             if (widthOf(first) >= 0)
-                check(worksheet_set_column_pixels(m_sheet, static_cast<lxw_col_t>(first),
-                                                  static_cast<lxw_col_t>(last),
+                check(worksheet_set_column_pixels(m_sheet, static_cast<lxw_col_t>(first), static_cast<lxw_col_t>(last),
                                                   static_cast<uint32_t>(widthOf(first)), nullptr),
                       "cannot set a column width");
             first = last + 1;
@@ -331,10 +325,9 @@ private:
         const int columns = static_cast<int>(m_table.columns.size());
         std::vector<Block> kept;
         const auto consider = [&](const dez::MergeBlock& b, dez::Section section) {
-            Block block{b.top,    b.left,
-                        b.bottom, b.right,
-                        section,  fileName + ":" + std::to_string(b.line) + ":" + std::to_string(b.column),
-                        nullptr,  0};
+            Block block {b.top,   b.left,  b.bottom,
+                         b.right, section, fileName + ":" + std::to_string(b.line) + ":" + std::to_string(b.column),
+                         nullptr, 0};
             std::string reason;
             if (b.top > b.bottom || b.left > b.right)
                 reason = "it is inverted";
@@ -342,28 +335,25 @@ private:
                 reason = "it lies outside the table";
             else
                 for (const Block& earlier : kept)
-                    if (block.top <= earlier.bottom && earlier.top <= block.bottom &&
-                        block.left <= earlier.right && earlier.left <= block.right) {
+                    if (block.top <= earlier.bottom && earlier.top <= block.bottom && block.left <= earlier.right
+                        && earlier.left <= block.right) {
                         reason = "it overlaps the block at " + earlier.where;
                         break;
                     }
             if (!reason.empty()) return leaveOut(block, reason);
-            if (block.top == block.bottom && block.left == block.right) return; // one cell merges nothing
+            if (block.top == block.bottom && block.left == block.right) return;  // one cell merges nothing
             kept.push_back(std::move(block));
         };
-        for (const dez::MergeBlock& b : m_table.headMerges)
-            consider(b, dez::Section::Head);
-        for (const dez::MergeBlock& b : m_table.bodyMerges)
-            consider(b, dez::Section::Body);
-        for (Block& block : kept)
-            (block.section == dez::Section::Head ? m_active : m_waiting).push_back(block);
+        for (const dez::MergeBlock& b : m_table.headMerges) consider(b, dez::Section::Head);
+        for (const dez::MergeBlock& b : m_table.bodyMerges) consider(b, dez::Section::Body);
+        for (Block& block : kept) (block.section == dez::Section::Head ? m_active : m_waiting).push_back(block);
     }
 
     void leaveOut(const Block& block, const std::string& reason)
     {
-        m_warn(block.where + ": " + m_label + ": merge block (top " + std::to_string(block.top) + ", left " +
-               std::to_string(block.left) + ", bottom " + std::to_string(block.bottom) + ", right " +
-               std::to_string(block.right) + ") left out: " + reason);
+        m_warn(block.where + ": " + m_label + ": merge block (top " + std::to_string(block.top) + ", left "
+               + std::to_string(block.left) + ", bottom " + std::to_string(block.bottom) + ", right "
+               + std::to_string(block.right) + ") left out: " + reason);
     }
 
     // The head is complete: its blocks that reach into the body are left out,
@@ -388,15 +378,16 @@ private:
 
     // Drops the active blocks `done` selects; with a reason they were never
     // merged and are reported as left out.
-    template <typename Done> void finishBlocks(Done done, const char* unmergedReason = nullptr)
+    template <typename Done>
+    void finishBlocks(Done done, const char* unmergedReason = nullptr)
     {
-        auto end = std::stable_partition(m_active.begin(), m_active.end(),
-                                         [&](const Block& block) { return !done(block); });
+        auto end =
+            std::stable_partition(m_active.begin(), m_active.end(), [&](const Block& block) { return !done(block); });
         for (auto it = end; it != m_active.end(); ++it) {
             if (unmergedReason) leaveOut(*it, unmergedReason);
             if (it->hiddenTexts > 0)
-                m_warn(it->where + ": " + m_label + ": the texts of " + std::to_string(it->hiddenTexts) +
-                       " cells under a merge block are left out (only the first cell of a block shows)");
+                m_warn(it->where + ": " + m_label + ": the texts of " + std::to_string(it->hiddenTexts)
+                       + " cells under a merge block are left out (only the first cell of a block shows)");
         }
         m_active.erase(end, m_active.end());
     }
@@ -413,9 +404,9 @@ private:
         // Registered at the block's last row: in constant memory the cells of
         // earlier rows are written already, and the block's own writes to them
         // are dropped, while those to this row repeat what it holds.
-        check(worksheet_merge_range(m_sheet, static_cast<lxw_row_t>(block.top),
-                                    static_cast<lxw_col_t>(block.left), static_cast<lxw_row_t>(block.bottom),
-                                    static_cast<lxw_col_t>(block.right), "", block.format),
+        check(worksheet_merge_range(m_sheet, static_cast<lxw_row_t>(block.top), static_cast<lxw_col_t>(block.left),
+                                    static_cast<lxw_row_t>(block.bottom), static_cast<lxw_col_t>(block.right), "",
+                                    block.format),
               "cannot merge cells");
     }
 
@@ -435,8 +426,8 @@ private:
         bool cut = false;
         const std::string stored = workbookText(text, cut);
         if (cut)
-            m_warn(m_label + ", row " + std::to_string(r + 1) + ", column " + std::to_string(c + 1) +
-                   ": text cut to the " + std::to_string(maxTextUnits) + " characters a workbook cell holds");
+            m_warn(m_label + ", row " + std::to_string(r + 1) + ", column " + std::to_string(c + 1)
+                   + ": text cut to the " + std::to_string(maxTextUnits) + " characters a workbook cell holds");
         check(worksheet_write_string(m_sheet, row, col, stored.c_str(), format), "cannot write a cell");
     }
 
@@ -451,8 +442,8 @@ private:
         std::string key = rowStyleId + '\n' + cellStyleId + '\n' + std::to_string(column);
         auto found = m_cellFormats.find(key);
         if (found != m_cellFormats.end()) return found->second;
-        lxw_format* format = m_workbook.format(
-            combineStyles(m_tableStyle, columnStyle, style(rowStyleId), style(cellStyleId)));
+        lxw_format* format =
+            m_workbook.format(combineStyles(m_tableStyle, columnStyle, style(rowStyleId), style(cellStyleId)));
         m_cellFormats.emplace(std::move(key), format);
         return format;
     }
@@ -469,8 +460,8 @@ private:
     long long m_nextRow = 0;
     int m_headRows = 0;
     bool m_inBody = false;
-    std::vector<Block> m_active;  // blocks of the current part not yet finished
-    std::vector<Block> m_waiting; // the body's blocks, while the head is written
+    std::vector<Block> m_active;   // blocks of the current part not yet finished
+    std::vector<Block> m_waiting;  // the body's blocks, while the head is written
     std::vector<Block*> m_covering;
     std::vector<lxw_format*> m_formats;
     std::unordered_map<std::string, std::vector<std::optional<lxw_format*>>> m_rowFormats;
@@ -488,7 +479,7 @@ std::string directoryOf(const std::string& path)
 // without the format's 64-bit extensions.
 constexpr long long zip64Threshold = 1LL << 30;
 
-} // namespace
+}  // namespace
 
 void convert(const ConvertOptions& options, const std::function<void(const std::string&)>& warn)
 {
@@ -496,17 +487,15 @@ void convert(const ConvertOptions& options, const std::function<void(const std::
     std::size_t warningsShown = 0;
     const auto showReaderWarnings = [&] {
         const auto& warnings = reader.warnings();
-        for (; warningsShown < warnings.size(); ++warningsShown)
-            warn(warnings[warningsShown].toString());
+        for (; warningsShown < warnings.size(); ++warningsShown) warn(warnings[warningsShown].toString());
     };
 
     std::unordered_map<std::string, const dez::Style*> styles;
-    for (const dez::Style& style : reader.styles())
-        styles.emplace(style.id, &style);
+    for (const dez::Style& style : reader.styles()) styles.emplace(style.id, &style);
 
     struct stat input {};
-    const bool large = options.input != "-" && ::stat(options.input.c_str(), &input) == 0 &&
-                       static_cast<long long>(input.st_size) > zip64Threshold;
+    const bool large = options.input != "-" && ::stat(options.input.c_str(), &input) == 0
+                       && static_cast<long long>(input.st_size) > zip64Threshold;
 
     dez::platform::SafeFile file;
     file.open(options.output);
@@ -521,17 +510,15 @@ void convert(const ConvertOptions& options, const std::function<void(const std::
         ++position;
         const std::string name = namer.add(table.name, position);
         if (name != table.name)
-            warn("table " + std::to_string(position) + " " + quoted(table.name) + " is the sheet " +
-                 quoted(name));
+            warn("table " + std::to_string(position) + " " + quoted(table.name) + " is the sheet " + quoted(name));
         TableWriter writer(workbook, workbook.addSheet(name), table, position, styles, options.numbers,
                            reader.fileName(), warn);
-        while (reader.nextRow(row, section))
-            writer.writeRow(row, section);
+        while (reader.nextRow(row, section)) writer.writeRow(row, section);
         writer.finish();
         showReaderWarnings();
     }
     showReaderWarnings();
-    if (position == 0) workbook.addSheet("Sheet1"); // a workbook holds at least one sheet
+    if (position == 0) workbook.addSheet("Sheet1");  // a workbook holds at least one sheet
 
     workbook.close();
     file.commit();
@@ -539,4 +526,4 @@ void convert(const ConvertOptions& options, const std::function<void(const std::
 
 #endif
 
-} // namespace dez::xlsx
+}  // namespace dez::xlsx

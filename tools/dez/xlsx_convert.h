@@ -14,9 +14,9 @@ namespace dez::xlsx {
 bool available();
 
 struct ConvertOptions {
-    std::string input;    // "-": standard input
-    std::string output;   // the workbook to write
-    bool numbers = false; // plain decimal texts become numbers
+    std::string input;     // "-": standard input
+    std::string output;    // the workbook to write
+    bool numbers = false;  // plain decimal texts become numbers
     dez::ReadOptions read;
 };
 
@@ -31,6 +31,6 @@ public:
 // the safe file's error.
 void convert(const ConvertOptions& options, const std::function<void(const std::string&)>& warn);
 
-} // namespace dez::xlsx
+}  // namespace dez::xlsx
 
 #endif

@@ -62,7 +62,8 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-template <typename T> void overlay(std::optional<T>& into, const std::optional<T>& from)
+template <typename T>
+void overlay(std::optional<T>& into, const std::optional<T>& from)
 {
     if (from) into = from;
 }
@@ -121,13 +122,12 @@ void put(std::string& key, const std::optional<bool>& value)
     key += !value ? '-' : *value ? 'T' : 'F';
 }
 
-} // namespace
+}  // namespace
 
 std::size_t utf16Length(std::string_view text)
 {
     std::size_t units = 0;
-    for (std::size_t i = 0; i < text.size();)
-        units += decode(text, i) > 0xFFFF ? 2 : 1;
+    for (std::size_t i = 0; i < text.size();) units += decode(text, i) > 0xFFFF ? 2 : 1;
     return units;
 }
 
@@ -148,8 +148,7 @@ std::string_view cutToUnits(std::string_view text, std::size_t units)
 std::string SheetNamer::add(const std::string& tableName, int position)
 {
     std::string name;
-    for (char c : tableName)
-        name += std::string_view("[]:*?/\\").find(c) == std::string_view::npos ? c : '_';
+    for (char c : tableName) name += std::string_view("[]:*?/\\").find(c) == std::string_view::npos ? c : '_';
     const auto trimQuotes = [](std::string& text) {
         const std::size_t first = text.find_first_not_of('\'');
         if (first == std::string::npos) {
@@ -161,7 +160,7 @@ std::string SheetNamer::add(const std::string& tableName, int position)
     trimQuotes(name);
     if (name.empty()) name = "Table " + std::to_string(position);
     name = std::string(cutToUnits(name, maxSheetNameUnits));
-    trimQuotes(name); // a cut can leave a quote at the end
+    trimQuotes(name);  // a cut can leave a quote at the end
 
     std::string candidate = name;
     for (int n = 2;; ++n) {
@@ -188,9 +187,9 @@ std::string workbookText(std::string_view text, bool& cut)
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t start = i;
         const std::size_t size = decode(text, i) > 0xFFFF ? 2 : 1;
-        const bool escape = text[start] == '_' && start + 6 < text.size() && text[start + 1] == 'x' &&
-                            isHex(text[start + 2]) && isHex(text[start + 3]) && isHex(text[start + 4]) &&
-                            isHex(text[start + 5]) && text[start + 6] == '_';
+        const bool escape = text[start] == '_' && start + 6 < text.size() && text[start + 1] == 'x'
+                            && isHex(text[start + 2]) && isHex(text[start + 3]) && isHex(text[start + 4])
+                            && isHex(text[start + 5]) && text[start + 6] == '_';
         const std::size_t added = size + (escape ? underscore.size() : 0);
         if (units + added > maxTextUnits) {
             cut = true;
@@ -207,32 +206,27 @@ std::optional<double> plainNumber(std::string_view text)
 {
     std::size_t i = 0;
     const std::size_t n = text.size();
-    while (i < n && text[i] == ' ')
-        ++i;
+    while (i < n && text[i] == ' ') ++i;
     const std::size_t start = i;
     if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
     std::string digits;
     const std::size_t integerStart = i;
-    while (i < n && isDigit(text[i]))
-        digits += text[i++];
+    while (i < n && isDigit(text[i])) digits += text[i++];
     const std::size_t integerDigits = i - integerStart;
     if (i < n && text[i] == '.') {
         ++i;
-        while (i < n && isDigit(text[i]))
-            digits += text[i++];
+        while (i < n && isDigit(text[i])) digits += text[i++];
     }
     if (digits.empty()) return std::nullopt;
-    if (integerDigits > 1 && text[integerStart] == '0') return std::nullopt; // "007" is a code, not 7
+    if (integerDigits > 1 && text[integerStart] == '0') return std::nullopt;  // "007" is a code, not 7
     if (i < n && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
         if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
         if (i == n || !isDigit(text[i])) return std::nullopt;
-        while (i < n && isDigit(text[i]))
-            ++i;
+        while (i < n && isDigit(text[i])) ++i;
     }
     const std::size_t end = i;
-    while (i < n && text[i] == ' ')
-        ++i;
+    while (i < n && text[i] == ' ') ++i;
     if (i != n) return std::nullopt;
 
     const std::size_t first = digits.find_first_not_of('0');
@@ -242,8 +236,7 @@ std::optional<double> plainNumber(std::string_view text)
     errno = 0;
     char* stop = nullptr;
     const double value = std::strtod(number.c_str(), &stop);
-    if (errno == ERANGE || !std::isfinite(value) || stop != number.c_str() + number.size())
-        return std::nullopt;
+    if (errno == ERANGE || !std::isfinite(value) || stop != number.c_str() + number.size()) return std::nullopt;
     return value;
 }
 
@@ -305,15 +298,11 @@ BorderStyle borderStyle(const dez::Border& border)
     if (width <= 0) return BorderStyle::None;
     const bool wide = width >= 2;
     switch (border.lineStyle.value_or(1)) {
-    case 0:
-        return BorderStyle::None;
-    case 2:
-        return wide ? BorderStyle::MediumDashed : BorderStyle::Dashed;
-    case 3:
-        return BorderStyle::Dotted;
-    case 4:
-        return BorderStyle::Double;
-    default: // 1, and the codes the format leaves open: a solid line
+    case 0: return BorderStyle::None;
+    case 2: return wide ? BorderStyle::MediumDashed : BorderStyle::Dashed;
+    case 3: return BorderStyle::Dotted;
+    case 4: return BorderStyle::Double;
+    default:  // 1, and the codes the format leaves open: a solid line
         return width >= 3 ? BorderStyle::Thick : wide ? BorderStyle::Medium : BorderStyle::Thin;
     }
 }
@@ -328,4 +317,4 @@ std::string defaultOutputPath(const std::string& input)
     return input.substr(0, dot) + ".xlsx";
 }
 
-} // namespace dez::xlsx
+}  // namespace dez::xlsx

@@ -32,7 +32,7 @@ public:
     std::string add(const std::string& tableName, int position);
 
 private:
-    std::vector<std::u32string> m_taken; // case-folded
+    std::vector<std::u32string> m_taken;  // case-folded
 };
 
 // UTF-16 units of a UTF-8 text (a bad byte counts as one unit).
@@ -92,6 +92,6 @@ BorderStyle borderStyle(const dez::Border& border);
 // The default name of the output: FILE with ".xlsx" in place of its extension.
 std::string defaultOutputPath(const std::string& input);
 
-} // namespace dez::xlsx
+}  // namespace dez::xlsx
 
 #endif
