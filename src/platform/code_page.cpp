@@ -1,5 +1,7 @@
 #include "platform/code_page.h"
 
+#include "platform/utf8.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -23,54 +25,6 @@ std::string normalized(std::string_view name)
         result += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
     return result;
-}
-
-enum class Step {
-    Valid,
-    Invalid,
-    Incomplete
-};
-
-// Classifies the UTF-8 sequence at p: a valid character, an invalid maximal
-// subpart, or a valid beginning cut off by `end`. `length` gets its byte count.
-Step classify(const unsigned char* p, const unsigned char* end, std::size_t& length)
-{
-    const unsigned char lead = p[0];
-    if (lead < 0x80) {
-        length = 1;
-        return Step::Valid;
-    }
-    std::size_t need;
-    unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        need = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        need = 2;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        need = 3;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        length = 1;
-        return Step::Invalid;
-    }
-    std::size_t i = 1;
-    for (; i <= need; ++i) {
-        if (p + i >= end) {
-            length = i;
-            return Step::Incomplete;
-        }
-        const unsigned char c = p[i];
-        const bool ok = i == 1 ? c >= low && c <= high : c >= 0x80 && c <= 0xBF;
-        if (!ok) {
-            length = i;
-            return Step::Invalid;
-        }
-    }
-    length = need + 1;
-    return Step::Valid;
 }
 
 // Length of the leading run of `text` that is ASCII without NUL, eight bytes at a time.
@@ -147,7 +101,7 @@ std::string_view validUtf8(std::string_view text, std::string& out, bool endAtNu
             continue;
         }
         std::size_t length = 0;
-        if (classify(p + i, end, length) != Step::Valid) break;
+        if (classifyUtf8(p + i, end, length) != Utf8Step::Valid) break;
         i += length;
     }
     out.assign(text.data(), i);
@@ -163,7 +117,7 @@ std::string_view validUtf8(std::string_view text, std::string& out, bool endAtNu
             continue;
         }
         std::size_t length = 0;
-        if (classify(p + i, end, length) == Step::Valid)
+        if (classifyUtf8(p + i, end, length) == Utf8Step::Valid)
             out.append(text.data() + i, length);
         else
             out.append(kReplacement, 3);  // an invalid or cut-off sequence

@@ -10,12 +10,11 @@ import argparse
 import csv
 import glob
 import os
-import shutil
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_workbooks import NAMES, cut, kept_blocks, read_document  # noqa: E402
+from check_workbooks import NAMES, cut, kept_blocks, make_documents, read_document  # noqa: E402
 
 
 def expected_rows(table):
@@ -49,14 +48,7 @@ def main():
     parser.add_argument("--examples", nargs="*", default=[])
     args = parser.parse_args()
 
-    shutil.rmtree(args.work, ignore_errors=True)
-    os.makedirs(args.work)
-    subprocess.run([args.fixtures, args.work], check=True, stdout=subprocess.DEVNULL)
-    documents = ["names", "cells", "merges", "styles"]
-    for program in args.examples:
-        name = os.path.basename(program)
-        subprocess.run([program, os.path.join(args.work, name + ".xml")], check=True, stdout=subprocess.DEVNULL)
-        documents.append(name)
+    documents = make_documents(args.fixtures, args.examples, args.work)
 
     problems = []
     sheets = texts = 0

@@ -371,6 +371,19 @@ def check_failures(dez, work):
 NAMES = ["Data", "data (2)", "a_b_c", "Table 4", "quoted", "A name far longer than thirty-o", "Grüße"]
 
 
+def make_documents(fixtures, examples, work):
+    """Writes the fixture documents and each example's into a fresh `work`; returns their names."""
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    subprocess.run([fixtures, work], check=True, stdout=subprocess.DEVNULL)
+    documents = ["names", "cells", "merges", "styles"]
+    for program in examples:
+        name = os.path.basename(program)
+        subprocess.run([program, os.path.join(work, name + ".xml")], check=True, stdout=subprocess.DEVNULL)
+        documents.append(name)
+    return documents
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dez", required=True)
@@ -379,14 +392,7 @@ def main():
     parser.add_argument("--examples", nargs="*", default=[])
     args = parser.parse_args()
 
-    shutil.rmtree(args.work, ignore_errors=True)
-    os.makedirs(args.work)
-    subprocess.run([args.fixtures, args.work], check=True, stdout=subprocess.DEVNULL)
-    documents = ["names", "cells", "merges", "styles"]
-    for program in args.examples:
-        name = os.path.basename(program)
-        subprocess.run([program, os.path.join(args.work, name + ".xml")], check=True, stdout=subprocess.DEVNULL)
-        documents.append(name)
+    documents = make_documents(args.fixtures, args.examples, args.work)
 
     for name in documents:
         document = os.path.join(args.work, name + ".xml")

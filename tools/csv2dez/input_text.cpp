@@ -1,6 +1,7 @@
 #include "input_text.h"
 
 #include "csv_reader.h"
+#include "platform/utf8.h"
 
 #include <fcntl.h>
 #include <iconv.h>
@@ -17,6 +18,9 @@
 namespace csv2dez {
 
 namespace {
+
+using dez::platform::classifyUtf8;
+using dez::platform::Utf8Step;
 
 constexpr std::size_t kBlockSize = 256 * 1024;
 constexpr std::size_t kLookahead = 64 * 1024;    // what the binary test looks at
@@ -345,52 +349,6 @@ InputText::Piece InputText::decode(const char* data, std::size_t size, bool last
     return m_iconv ? decodeIconv(data, size, last) : decodeUtf8(data, size, last);
 }
 
-namespace {
-
-enum class Step {
-    Valid,
-    Invalid,
-    Incomplete
-};
-
-// Classifies the UTF-8 sequence at `p`: a valid character, an invalid
-// maximal subpart, or a valid beginning cut off by `end`; `length` is its size.
-Step classify(const unsigned char* p, const unsigned char* end, std::size_t& length)
-{
-    const unsigned char lead = p[0];
-    std::size_t need;
-    unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        need = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        need = 2;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        need = 3;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        length = 1;
-        return Step::Invalid;
-    }
-    for (std::size_t i = 1; i <= need; ++i) {
-        if (p + i >= end) {
-            length = i;
-            return Step::Incomplete;
-        }
-        const bool ok = i == 1 ? p[i] >= low && p[i] <= high : p[i] >= 0x80 && p[i] <= 0xBF;
-        if (!ok) {
-            length = i;
-            return Step::Invalid;
-        }
-    }
-    length = need + 1;
-    return Step::Valid;
-}
-
-}  // namespace
-
 InputText::Piece InputText::decodeUtf8(const char* data, std::size_t size, bool last)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(data);
@@ -413,8 +371,8 @@ InputText::Piece InputText::decodeUtf8(const char* data, std::size_t size, bool 
             continue;
         }
         std::size_t length;
-        const Step step = classify(p + i, end, length);
-        if (step == Step::Valid) {
+        const Utf8Step step = classifyUtf8(p + i, end, length);
+        if (step == Utf8Step::Valid) {
             i += length;
             continue;
         }
@@ -423,7 +381,7 @@ InputText::Piece InputText::decodeUtf8(const char* data, std::size_t size, bool 
             copying = true;
         }
         m_out.append(data + runStart, i - runStart);
-        if (step == Step::Incomplete && !last) {
+        if (step == Utf8Step::Incomplete && !last) {
             // The rest of the character comes with the next read.
             std::memmove(m_in.data(), data + i, size - i);
             m_carry = size - i;

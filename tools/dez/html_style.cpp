@@ -1,17 +1,13 @@
 #include "html_style.h"
 
+#include "cell_style.h"
+
 #include <algorithm>
 #include <cctype>
 
 namespace dez::tool {
 
 namespace {
-
-template <typename T>
-void take(std::optional<T>& into, const std::optional<T>& from)
-{
-    if (from) into = from;
-}
 
 bool isColour(const std::optional<std::string>& value)
 {
@@ -50,38 +46,6 @@ const char* lineStyle(const std::optional<int>& code)
 }
 
 }  // namespace
-
-Style combine(const Style& under, const Style& over)
-{
-    Style s = under;
-    take(s.fontName, over.fontName);
-    take(s.fontSize, over.fontSize);
-    take(s.fontColor, over.fontColor);
-    take(s.bold, over.bold);
-    take(s.weight, over.weight);
-    take(s.italic, over.italic);
-    take(s.underline, over.underline);
-    take(s.strikethrough, over.strikethrough);
-    for (std::size_t i = 0; i < s.borders.size(); ++i) {
-        take(s.borders[i].width, over.borders[i].width);
-        take(s.borders[i].color, over.borders[i].color);
-        take(s.borders[i].lineStyle, over.borders[i].lineStyle);
-    }
-    take(s.backgroundColor, over.backgroundColor);
-    take(s.pattern, over.pattern);
-    take(s.patternColor, over.patternColor);
-    take(s.horizontal, over.horizontal);
-    take(s.vertical, over.vertical);
-    take(s.wrapText, over.wrapText);
-    take(s.rotate, over.rotate);
-    take(s.lineSpace, over.lineSpace);
-    take(s.shrink, over.shrink);
-    take(s.clip, over.clip);
-    take(s.hidden, over.hidden);
-    take(s.locked, over.locked);
-    take(s.numberFormat, over.numberFormat);
-    return s;
-}
 
 std::string cssDeclarations(const Style& s)
 {
@@ -161,10 +125,7 @@ int StyleClasses::classFor(const std::string& table, const std::string& column, 
     const auto known = m_byIds.find(key);
     if (known != m_byIds.end()) return known->second;
 
-    Style combined;
-    for (const std::string* id : {&table, &column, &row, &cell})
-        if (const Style* style = find(*id)) combined = combine(combined, *style);
-    const std::string declarations = cssDeclarations(combined);
+    const std::string declarations = cssDeclarations(combineStyles(find(table), find(column), find(row), find(cell)));
     int number = 0;
     if (!declarations.empty()) {
         const auto found = m_byDeclarations.find(declarations);

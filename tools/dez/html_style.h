@@ -11,10 +11,6 @@
 
 namespace dez::tool {
 
-// Attribute by attribute, `over` wins where it sets a value: the rule of
-// docs/format.md for table, column, row and cell styles.
-Style combine(const Style& under, const Style& over);
-
 // CSS declarations for a style ("" when it shows nothing). Colours must be
 // #rrggbb, font names keep letters, digits, space and '-' only, numbers are
 // clamped to sane ranges; nothing else of the file reaches the CSS.

@@ -62,42 +62,6 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-template <typename T>
-void overlay(std::optional<T>& into, const std::optional<T>& from)
-{
-    if (from) into = from;
-}
-
-void overlay(dez::Style& into, const dez::Style& from)
-{
-    overlay(into.fontName, from.fontName);
-    overlay(into.fontSize, from.fontSize);
-    overlay(into.fontColor, from.fontColor);
-    overlay(into.bold, from.bold);
-    overlay(into.weight, from.weight);
-    overlay(into.italic, from.italic);
-    overlay(into.underline, from.underline);
-    overlay(into.strikethrough, from.strikethrough);
-    for (std::size_t i = 0; i < into.borders.size(); ++i) {
-        overlay(into.borders[i].width, from.borders[i].width);
-        overlay(into.borders[i].color, from.borders[i].color);
-        overlay(into.borders[i].lineStyle, from.borders[i].lineStyle);
-    }
-    overlay(into.backgroundColor, from.backgroundColor);
-    overlay(into.pattern, from.pattern);
-    overlay(into.patternColor, from.patternColor);
-    overlay(into.horizontal, from.horizontal);
-    overlay(into.vertical, from.vertical);
-    overlay(into.wrapText, from.wrapText);
-    overlay(into.rotate, from.rotate);
-    overlay(into.lineSpace, from.lineSpace);
-    overlay(into.shrink, from.shrink);
-    overlay(into.clip, from.clip);
-    overlay(into.hidden, from.hidden);
-    overlay(into.locked, from.locked);
-    overlay(into.numberFormat, from.numberFormat);
-}
-
 // One attribute of a style key: absent, or its value after a type letter.
 // Strings carry their length, so no text can imitate another attribute.
 void put(std::string& key, const std::optional<std::string>& value)
@@ -246,15 +210,6 @@ std::optional<unsigned> parseColor(const std::optional<std::string>& color)
     for (std::size_t i = 1; i < 7; ++i)
         if (!isHex((*color)[i])) return std::nullopt;
     return static_cast<unsigned>(std::strtoul(color->c_str() + 1, nullptr, 16));
-}
-
-dez::Style combineStyles(const dez::Style* table, const dez::Style* column, const dez::Style* row,
-                         const dez::Style* cell)
-{
-    dez::Style combined;
-    for (const dez::Style* style : {table, column, row, cell})
-        if (style) overlay(combined, *style);
-    return combined;
 }
 
 std::string styleKey(const dez::Style& s)

@@ -4,6 +4,8 @@
 #ifndef DEZ_TOOL_XLSX_MAPPING_H
 #define DEZ_TOOL_XLSX_MAPPING_H
 
+#include "cell_style.h"
+
 #include <dez/read.h>
 
 #include <cstddef>
@@ -55,11 +57,8 @@ std::optional<double> plainNumber(std::string_view text);
 // "#rrggbb" as 0xRRGGBB.
 std::optional<unsigned> parseColor(const std::optional<std::string>& color);
 
-// The style a cell shows: the table's, then the column's, the row's and the
-// cell's, each attribute taken from the most specific style that sets it.
-// Null arguments are styles not set.
-dez::Style combineStyles(const dez::Style* table, const dez::Style* column, const dez::Style* row,
-                         const dez::Style* cell);
+// The style a cell shows (table, column, row, cell), as the page combines it.
+using dez::tool::combineStyles;
 
 // A canonical text of every attribute of `style` (not its id or position):
 // equal keys make one workbook format.
