@@ -82,6 +82,20 @@ class Hostile(unittest.TestCase):
         with open(self.out('merged.html')) as page:  # the last page written: the wide one
             self.assertEqual(page.read().count('<td colspan="100000">'), 20000)
 
+    def test_styles_cost_the_converters_little_beyond_reading(self):
+        # A million styles, and a million cells naming styles that do not exist, once cost the page
+        # and the workbook 70-90 MiB beyond what reading the same file costs.
+        cases = [(self.fixture('many_styles', 1000000), 'info'), (self.fixture('undefined_styles', 1000000), 'to-csv')]
+        for document, baseline in cases:
+            status, reading = peak(baseline, document, '-o', self.out('baseline'))
+            self.assertEqual(status, 0)
+            for command, suffix in (('to-html', 'html'), ('to-xlsx', 'xlsx')):
+                with self.subTest(document=os.path.basename(document), command=command):
+                    status, converting = peak(command, document, '-o', self.out('styles.' + suffix))
+                    self.assertEqual(status, 0)
+                    self.assertLess(converting, reading + 24 * MiB, '%s: %.0f MiB, %s: %.0f MiB' % (
+                        command, converting / MiB, baseline, reading / MiB))
+
 
 if __name__ == '__main__':
     DEZ = sys.argv.pop(1)

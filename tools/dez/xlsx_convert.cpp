@@ -212,9 +212,8 @@ struct Block {
 class TableWriter {
 public:
     TableWriter(Workbook& workbook, lxw_worksheet* sheet, const dez::Table& table, int position,
-                const std::unordered_map<std::string, const dez::Style*>& styles, bool numbers,
-                const std::string& fileName, const std::optional<dez::tool::PartRows>& counts,
-                const std::function<void(const std::string&)>& warn)
+                const dez::tool::StyleIndex& styles, bool numbers, const std::string& fileName,
+                const std::optional<dez::tool::PartRows>& counts, const std::function<void(const std::string&)>& warn)
         : m_workbook(workbook),
           m_sheet(sheet),
           m_table(table),
@@ -251,14 +250,15 @@ public:
             throw ConvertError(m_label + " has more than " + std::to_string(maxColumns)
                                + " columns, more than a worksheet holds");
         m_formats.resize(count);
-        auto& rowFormats = m_rowFormats[row.styleId];
+        const int rowStyle = m_styles.number(row.styleId);
+        auto& rowFormats = m_rowFormats[rowStyle];
         if (rowFormats.size() < count) rowFormats.resize(count);
         for (std::size_t c = 0; c < count; ++c) {
-            const std::string* cellStyleId = c < row.cells.size() ? &row.cells[c].styleId : nullptr;
-            if (cellStyleId && !cellStyleId->empty()) {
-                m_formats[c] = cellFormat(row.styleId, *cellStyleId, c);
+            const int cellStyle = c < row.cells.size() ? m_styles.number(row.cells[c].styleId) : 0;
+            if (cellStyle != 0) {
+                m_formats[c] = cellFormat(rowStyle, cellStyle, c);
             } else {
-                if (!rowFormats[c]) rowFormats[c] = cellFormat(row.styleId, std::string(), c);
+                if (!rowFormats[c]) rowFormats[c] = cellFormat(rowStyle, 0, c);
                 m_formats[c] = *rowFormats[c];
             }
         }
@@ -309,12 +309,7 @@ public:
     }
 
 private:
-    const dez::Style* style(const std::string& id) const
-    {
-        if (id.empty()) return nullptr;
-        auto found = m_styles.find(id);
-        return found == m_styles.end() ? nullptr : found->second;
-    }
+    const dez::Style* style(const std::string& id) const { return m_styles.find(id); }
 
     void setColumns()
     {
@@ -435,25 +430,42 @@ private:
 
     // The format of a cell from its row's and its own style. Cells without a
     // style of their own, most of them, are cached per row style by the caller.
-    lxw_format* cellFormat(const std::string& rowStyleId, const std::string& cellStyleId, std::size_t column)
+    // Styles are given by their numbers (0: none).
+    lxw_format* cellFormat(int rowStyle, int cellStyle, std::size_t column)
     {
         const dez::Style* columnStyle =
             column < m_table.columns.size() ? style(m_table.columns[column].styleId) : nullptr;
-        if (cellStyleId.empty())
-            return m_workbook.format(combineStyles(m_tableStyle, columnStyle, style(rowStyleId), nullptr));
-        std::string key = rowStyleId + '\n' + cellStyleId + '\n' + std::to_string(column);
+        if (cellStyle == 0)
+            return m_workbook.format(combineStyles(m_tableStyle, columnStyle, m_styles.style(rowStyle), nullptr));
+        const CellKey key {rowStyle, cellStyle, column};
         auto found = m_cellFormats.find(key);
         if (found != m_cellFormats.end()) return found->second;
-        lxw_format* format =
-            m_workbook.format(combineStyles(m_tableStyle, columnStyle, style(rowStyleId), style(cellStyleId)));
-        m_cellFormats.emplace(std::move(key), format);
+        lxw_format* format = m_workbook.format(
+            combineStyles(m_tableStyle, columnStyle, m_styles.style(rowStyle), m_styles.style(cellStyle)));
+        m_cellFormats.emplace(key, format);
         return format;
     }
+
+    struct CellKey {
+        int rowStyle, cellStyle;
+        std::size_t column;
+        bool operator==(const CellKey& o) const
+        {
+            return rowStyle == o.rowStyle && cellStyle == o.cellStyle && column == o.column;
+        }
+    };
+    struct CellKeyHash {
+        std::size_t operator()(const CellKey& k) const
+        {
+            return (static_cast<std::size_t>(k.rowStyle) * 1000003u ^ static_cast<std::size_t>(k.cellStyle)) * 1000003u
+                   ^ k.column;
+        }
+    };
 
     Workbook& m_workbook;
     lxw_worksheet* m_sheet;
     const dez::Table& m_table;
-    const std::unordered_map<std::string, const dez::Style*>& m_styles;
+    const dez::tool::StyleIndex& m_styles;
     const bool m_numbers;
     const std::string& m_fileName;
     const std::optional<dez::tool::PartRows> m_counts;
@@ -474,8 +486,8 @@ private:
     std::map<int, Block*> m_live;  // the kept ones over the current row, by left column
     std::priority_queue<std::pair<int, int>, std::vector<std::pair<int, int>>, std::greater<>> m_ends;  // bottom, left
     std::vector<lxw_format*> m_formats;
-    std::unordered_map<std::string, std::vector<std::optional<lxw_format*>>> m_rowFormats;
-    std::unordered_map<std::string, lxw_format*> m_cellFormats;
+    std::unordered_map<int, std::vector<std::optional<lxw_format*>>> m_rowFormats;  // by row style
+    std::unordered_map<CellKey, lxw_format*, CellKeyHash> m_cellFormats;
 };
 
 std::string directoryOf(const std::string& path)
@@ -500,8 +512,7 @@ void convert(const ConvertOptions& options, const std::function<void(const std::
         for (; warningsShown < warnings.size(); ++warningsShown) warn(warnings[warningsShown].toString());
     };
 
-    std::unordered_map<std::string, const dez::Style*> styles;
-    for (const dez::Style& style : reader.styles()) styles.emplace(style.id, &style);
+    const dez::tool::StyleIndex styles(reader.styles());
 
     struct stat input {};
     const bool large = options.input != "-" && ::stat(options.input.c_str(), &input) == 0
