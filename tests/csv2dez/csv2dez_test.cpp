@@ -659,17 +659,20 @@ TEST(Csv2dezLayout, ColumnsOfNumbersAreRightAligned)
 TEST(Csv2dezLayout, ColumnWidthsFitTheLongestText)
 {
     const std::string longText(1000, 'x');
-    const std::string csv = "a,b,c,d,e\nx,thirty characters of text....," + longText + ",東京東京,abcdefgh\n";
+    const std::string csv =
+        "a,b,c,d,e,MMMMMMMMMM,f\nx,thirty characters of text....," + longText + ",東京東京,abcdefgh,x,MMMMMMMMMM\n";
     const Table table = convertOne(csv);
-    ASSERT_EQ(table.widths.size(), 5u);
-    const int narrow = std::stoi(table.widths[0]);
-    const int middle = std::stoi(table.widths[1]);
-    EXPECT_GE(narrow, 40);
-    EXPECT_LT(narrow, middle);
-    EXPECT_LT(middle, 400);
-    EXPECT_EQ(table.widths[2], "400");
-    // Wide characters take two cells each.
-    EXPECT_EQ(table.widths[3], table.widths[4]);
+    ASSERT_EQ(table.widths.size(), 7u);
+    std::vector<int> widths;
+    for (const std::string& width : table.widths) widths.push_back(std::stoi(width));
+    EXPECT_GE(widths[0], 40);
+    EXPECT_LT(widths[0], widths[1]);
+    EXPECT_LT(widths[1], 400);
+    EXPECT_EQ(widths[2], 400);
+    // Wide characters take two em each, more than two Latin letters.
+    EXPECT_GT(widths[3], widths[4]);
+    // The head row is drawn in bold, which is wider.
+    EXPECT_GT(widths[5], widths[6]);
 
     for (const std::string& width : convertOne(csv, {"--no-auto-width"}).widths) EXPECT_EQ(width, "-1");
 }

@@ -136,7 +136,7 @@ int convert(const csv2dez::Options& options)
             document.addTable(table);
             table->setName(names[i]);
             const std::string& input = options.inputs[i];
-            csv2dez::TableFiller filler(*table, options.headRows, true);
+            csv2dez::TableFiller filler(*table, options.headRows);
             const std::uint64_t bytes =
                 csv2dez::readCsv(input, input == "-" ? "<stdin>" : input, format, filler, progress);
             filler.finish();
