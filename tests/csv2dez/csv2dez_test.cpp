@@ -268,6 +268,11 @@ TEST(Csv2dezReading, FieldsReadBackAsInTheCsv)
          {{"a", "", ""}, {"b", "c", "d"}, {"e", "f", ""}}},
         {"tab-separated", "a\tb,c\n\"x\ty\"\t2\n", {"--tsv"}, {{"a", "b,c"}, {"x\ty", "2"}}},
         {"other delimiter", "a;b,c\n1;2\n", {"--delimiter", ";"}, {{"a", "b,c"}, {"1", "2"}}},
+        {"semicolons found without --delimiter",
+         "name;price\napple;1,50\n",
+         {},
+         {{"name", "price"}, {"apple", "1,50"}}},
+        {"a named delimiter is not second-guessed", "a;b\n1;2\n", {"--delimiter", ","}, {{"a;b"}, {"1;2"}}},
         {"last line without a line break", "a,b\n1,2", {}, {{"a", "b"}, {"1", "2"}}},
         {"spaces and empty fields kept", " a ,, b \n", {}, {{" a ", "", " b "}}},
         {"blank lines skipped", "a\n\nb\n\n", {}, {{"a"}, {"b"}}},
@@ -849,6 +854,13 @@ TEST(Csv2dezProgress, ShownOnlyOnATerminalAndNotWhenQuiet)
     const Outcome quiet = runTool(dir.path(), {"in.csv", "-o", "out.xml", "--quiet"}, "", true);
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.err, "");
+
+    // A delimiter found in the input is named with the progress; a comma goes without saying.
+    EXPECT_EQ(shown.err.find("separated by"), std::string::npos) << shown.err;
+    writeFile(dir.file("semi.csv"), "a;b\n1;2\n");
+    const Outcome found = runTool(dir.path(), {"semi.csv", "-o", "out.xml"}, "", true);
+    EXPECT_EQ(found.status, 0);
+    EXPECT_NE(found.err.find("semi.csv: fields separated by \";\""), std::string::npos) << found.err;
 
     const Outcome piped = runTool(dir.path(), {"in.csv", "-o", "out.xml"});
     EXPECT_EQ(piped.status, 0);

@@ -112,6 +112,7 @@ int convert(const csv2dez::Options& options)
     }
     csv2dez::CsvFormat format;
     format.delimiter = options.delimiter;
+    format.detectDelimiter = options.detectDelimiter;
     format.encoding = options.encoding;
     format.lenient = options.lenient;
     format.comment = options.comment;
