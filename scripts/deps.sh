@@ -12,6 +12,8 @@ packages+=(zlib1g-dev acl)
 # The dez command's pages are tested in headless Chromium, driven by selenium from
 # /usr/bin/python3; python3-selenium only recommends the driver, so it is named here.
 packages+=(chromium chromium-driver python3-selenium fonts-dejavu-core)
+# scripts/make-text-width-table.py reads the page font's advance widths with fontTools.
+packages+=(python3-fonttools)
 packages+=("$@")
 
 missing=()
