@@ -16,4 +16,19 @@ from ._errors import ReadError as ReadError
 from ._pandas import from_dataframe as from_dataframe
 
 __version__: str
-__all__: list[str]
+__all__ = [
+    "Border",
+    "Column",
+    "Document",
+    "MergeBlock",
+    "ReadDocument",
+    "ReadError",
+    "ReadTable",
+    "Stream",
+    "Style",
+    "Table",
+    "__version__",
+    "from_dataframe",
+    "read",
+    "stream",
+]
