@@ -240,6 +240,25 @@ TEST(Reader, GivesOptionsAndMergesBeforeRowsAndSkipsUnreadRows)
     EXPECT_FALSE(reader.nextTable(table));
 }
 
+// The counts come from the first pass, so a consumer knows them before the
+// first row (to decide a merge block that reaches to the last row, say).
+TEST(Reader, GivesEachTablesRowCountsBeforeItsRows)
+{
+    const std::string wide = "<t:Row><t:Cell>1</t:Cell><t:Cell>2</t:Cell><t:Cell>3</t:Cell></t:Row>\r\n";
+    std::string withHead = tableWith(rowWith("b1") + wide + rowWith("b3"), "", "H");
+    withHead.replace(withHead.find("<t:Body>"), 0, "<t:Head>" + rowWith("h1") + rowWith("h2") + "</t:Head>");
+    const std::string xml = documentWith(withHead + tableWith("", "", "Empty"));
+    Reader reader = Reader::fromMemory(xml);
+    dez::Table table;
+    ASSERT_TRUE(reader.nextTable(table));
+    EXPECT_EQ(table.headRowCount, 2);
+    EXPECT_EQ(table.bodyRowCount, 3);
+    EXPECT_EQ(table.widestRow, 3);
+    ASSERT_TRUE(reader.nextTable(table));
+    EXPECT_EQ(table.name, "Empty");
+    EXPECT_EQ(table.headRowCount + table.bodyRowCount + table.widestRow, 0);
+}
+
 TEST(Reader, ReadsStandardInputThroughAPipe)
 {
     const std::string xml = documentWith(tableWith(rowWith("piped")));
