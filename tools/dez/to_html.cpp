@@ -2,6 +2,7 @@
 
 #include "common.h"
 #include "html_style.h"
+#include "layout/text_width.h"
 #include "merge_blocks.h"
 
 #include <CLI/CLI.hpp>
@@ -26,7 +27,7 @@ constexpr const char* kBaseCss =
     "h1{font-size:14pt}\n"
     "h2{font-size:12pt;margin:24px 0 8px}\n"
     ":where(table.dez){border-collapse:collapse;table-layout:fixed}\n"
-    ":where(table.dez) td{padding:1px 4px;overflow:hidden;white-space:pre;vertical-align:bottom;"
+    ":where(table.dez) td{padding:1px 4px;overflow:hidden;text-overflow:ellipsis;white-space:pre;vertical-align:bottom;"
     "box-sizing:border-box;text-align:left}\n"
     ":where(table.dez) > tbody > tr > td{height:var(--row-height)}\n"
     ":where(table.dez) > thead > tr > td{height:var(--head-row-height);background:#fff}\n"
@@ -49,6 +50,21 @@ struct HtmlOptions {
 };
 
 constexpr int kDefaultColumnWidth = 100;
+
+// The width in pixels the page gives a column.
+int shownWidth(const Table& table, const Column& column)
+{
+    const int defaultWidth = table.columnWidth > 0 ? std::min(table.columnWidth, 100000) : kDefaultColumnWidth;
+    return column.width >= 0 ? std::min(column.width, 100000) : defaultWidth;
+}
+
+// Whether `text` is wider than a cell `width` pixels wide shows, by the rule
+// csv2dez sizes columns with. It measures bold, the wider face, so that a cut
+// text is never missed.
+bool isCut(const std::string& text, long long width)
+{
+    return dez::layout::textWidth(text, true) + dez::layout::kCellPadding > width;
+}
 
 // Writes one table part (head or body) row by row. A merge block can only be
 // kept or left out once it is known whether its last row exists, so rows wait
@@ -168,6 +184,12 @@ private:
             if (number > 0) m_line += " class=\"s" + std::to_string(number) + "\"";
             if (mark.rowSpan > 1) m_line += " rowspan=\"" + std::to_string(mark.rowSpan) + "\"";
             if (mark.colSpan > 1) m_line += " colspan=\"" + std::to_string(mark.colSpan) + "\"";
+            // A text the cell cuts (with an ellipsis) shows whole as the cell's tooltip.
+            if (cell && !cell->text.empty() && isCut(cell->text, spanWidth(c, mark.colSpan))) {
+                m_line += " title=\"";
+                appendEscaped(m_line, cell->text);
+                m_line += '"';
+            }
             m_line += '>';
             if (cell && !cell->text.empty()) {
                 const bool box = m_classes.rotates(number);
@@ -179,6 +201,15 @@ private:
         }
         m_line += "</tr>\n";
         m_out << m_line;
+    }
+
+    // The width of `span` columns from `first`, at least one.
+    long long spanWidth(std::size_t first, int span) const
+    {
+        long long width = 0;
+        const std::size_t last = std::min(m_table.columns.size(), first + static_cast<std::size_t>(std::max(span, 1)));
+        for (std::size_t c = first; c < last; ++c) width += shownWidth(m_table, m_table.columns[c]);
+        return width;
     }
 
     Spool& m_out;
@@ -238,9 +269,8 @@ void run(const HtmlOptions& options)
             if (table.bodyHorizontal) text += " body-h";
             long long totalWidth = 0;
             std::string cols = "<colgroup>";
-            const int defaultWidth = table.columnWidth > 0 ? std::min(table.columnWidth, 100000) : kDefaultColumnWidth;
             for (const Column& column : table.columns) {
-                const int width = column.width >= 0 ? std::min(column.width, 100000) : defaultWidth;
+                const int width = shownWidth(table, column);
                 totalWidth += width;
                 cols += "<col style=\"width:" + std::to_string(width) + "px\">";
             }
