@@ -1,6 +1,6 @@
 #include "write.h"
 
-#include "column_width.h"
+#include "layout/text_width.h"
 #include "style_value.h"
 
 #include <dez/document.h>
@@ -136,7 +136,7 @@ void applyFittedWidths(TableState& state)
     for (int col = 0; col < state.cols; ++col) {
         const int pixels = state.textPixels[static_cast<std::size_t>(col)];
         if (pixels >= 0 && state.widths[static_cast<std::size_t>(col)] < 0)
-            state.table->setColumnWidth(col, width::columnWidthFor(pixels));
+            state.table->setColumnWidth(col, dez::layout::columnWidthFor(pixels));
     }
 }
 
@@ -145,7 +145,7 @@ void setText(TableState& state, int row, int col, std::string_view text)
     state.table->setCellText(row, col, CString(text));
     if (state.fitWidths) {
         int& widest = state.textPixels[static_cast<std::size_t>(col)];
-        widest = std::max(widest, width::textWidth(text, isBoldRow(state, row)));
+        widest = std::max(widest, dez::layout::textWidth(text, isBoldRow(state, row)));
     }
 }
 
