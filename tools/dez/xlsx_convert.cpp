@@ -10,6 +10,7 @@
 #include <xlsxwriter.h>
 #endif
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <queue>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace dez::xlsx {
@@ -53,6 +55,27 @@ void check(lxw_error error, const char* what)
     if (error != LXW_NO_ERROR) throw ConvertError(std::string(what) + ": " + lxw_strerror(error));
 }
 
+// Spreadsheet applications refuse workbooks of more cell formats, the
+// default one included.
+constexpr int maxFormats = 64000;
+
+// While a workbook is written, each sheet holds an open temporary file, and
+// closing the workbook opens a few more.
+constexpr rlim_t filesBesideSheets = 32;
+
+// The most files this process may open, raised first to the hard limit.
+rlim_t openFileLimit()
+{
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return RLIM_INFINITY;
+    if (limit.rlim_cur != limit.rlim_max) {
+        struct rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    return limit.rlim_cur;
+}
+
 // Rows and row heights in the workbook are points; the document gives pixels.
 constexpr double pointsPerPixel = 0.75;
 constexpr int maxRowPixels = 545;  // 409 points, the tallest row a workbook has
@@ -81,6 +104,13 @@ public:
         options.use_zip64 = zip64 ? LXW_TRUE : LXW_FALSE;
         m_workbook = workbook_new_opt(path.c_str(), &options);
         if (!m_workbook) throw ConvertError("cannot start a workbook in " + quoted(path));
+        // libxlsxwriter finds a format's twin in a table of 128 buckets, which
+        // makes tens of thousands of formats cost quadratic time; a table
+        // with a bucket for each format a workbook may hold keeps it linear.
+        if (lxw_hash_table* roomy = lxw_hash_new(maxFormats, 1, 0)) {
+            lxw_hash_free(m_workbook->used_xf_formats);
+            m_workbook->used_xf_formats = roomy;
+        }
     }
     ~Workbook()
     {
@@ -96,19 +126,28 @@ public:
         return sheet;
     }
 
-    // Null for a style without attributes: the workbook's default format.
+    // Null for a style without attributes, and for styles beyond the
+    // formats a workbook may hold: the workbook's default format.
     lxw_format* format(const dez::Style& style)
     {
         std::string key = styleKey(style);
         if (key == m_emptyKey) return nullptr;
         auto found = m_formats.find(key);
         if (found != m_formats.end()) return found->second;
+        if (m_formats.size() + 1 >= static_cast<std::size_t>(maxFormats)) {
+            m_beyondLimit.insert(std::hash<std::string>()(key));
+            return nullptr;
+        }
         lxw_format* format = workbook_add_format(m_workbook);
         if (!format) throw ConvertError("out of memory for workbook formats");
         describe(format, style);
         m_formats.emplace(std::move(key), format);
         return format;
     }
+
+    // The number of distinct styles left with the default format because the
+    // workbook held as many formats as it may (counted by a hash of each).
+    std::size_t stylesBeyondLimit() const { return m_beyondLimit.size(); }
 
     // Writes the workbook to its path; the object is spent afterwards.
     void close()
@@ -198,6 +237,7 @@ private:
     lxw_workbook* m_workbook = nullptr;
     std::string m_temporaryDirectory;
     std::unordered_map<std::string, lxw_format*> m_formats;
+    std::unordered_set<std::size_t> m_beyondLimit;
     const std::string m_emptyKey = styleKey(dez::Style {});
 };
 
@@ -212,9 +252,8 @@ struct Block {
 class TableWriter {
 public:
     TableWriter(Workbook& workbook, lxw_worksheet* sheet, const dez::Table& table, int position,
-                const std::unordered_map<std::string, const dez::Style*>& styles, bool numbers,
-                const std::string& fileName, const std::optional<dez::tool::PartRows>& counts,
-                const std::function<void(const std::string&)>& warn)
+                const dez::tool::StyleIndex& styles, bool numbers, const std::string& fileName,
+                const std::optional<dez::tool::PartRows>& counts, const std::function<void(const std::string&)>& warn)
         : m_workbook(workbook),
           m_sheet(sheet),
           m_table(table),
@@ -251,14 +290,15 @@ public:
             throw ConvertError(m_label + " has more than " + std::to_string(maxColumns)
                                + " columns, more than a worksheet holds");
         m_formats.resize(count);
-        auto& rowFormats = m_rowFormats[row.styleId];
+        const int rowStyle = m_styles.number(row.styleId);
+        auto& rowFormats = m_rowFormats[rowStyle];
         if (rowFormats.size() < count) rowFormats.resize(count);
         for (std::size_t c = 0; c < count; ++c) {
-            const std::string* cellStyleId = c < row.cells.size() ? &row.cells[c].styleId : nullptr;
-            if (cellStyleId && !cellStyleId->empty()) {
-                m_formats[c] = cellFormat(row.styleId, *cellStyleId, c);
+            const int cellStyle = c < row.cells.size() ? m_styles.number(row.cells[c].styleId) : 0;
+            if (cellStyle != 0) {
+                m_formats[c] = cellFormat(rowStyle, cellStyle, c);
             } else {
-                if (!rowFormats[c]) rowFormats[c] = cellFormat(row.styleId, std::string(), c);
+                if (!rowFormats[c]) rowFormats[c] = cellFormat(rowStyle, 0, c);
                 m_formats[c] = *rowFormats[c];
             }
         }
@@ -309,12 +349,7 @@ public:
     }
 
 private:
-    const dez::Style* style(const std::string& id) const
-    {
-        if (id.empty()) return nullptr;
-        auto found = m_styles.find(id);
-        return found == m_styles.end() ? nullptr : found->second;
-    }
+    const dez::Style* style(const std::string& id) const { return m_styles.find(id); }
 
     void setColumns()
     {
@@ -435,25 +470,42 @@ private:
 
     // The format of a cell from its row's and its own style. Cells without a
     // style of their own, most of them, are cached per row style by the caller.
-    lxw_format* cellFormat(const std::string& rowStyleId, const std::string& cellStyleId, std::size_t column)
+    // Styles are given by their numbers (0: none).
+    lxw_format* cellFormat(int rowStyle, int cellStyle, std::size_t column)
     {
         const dez::Style* columnStyle =
             column < m_table.columns.size() ? style(m_table.columns[column].styleId) : nullptr;
-        if (cellStyleId.empty())
-            return m_workbook.format(combineStyles(m_tableStyle, columnStyle, style(rowStyleId), nullptr));
-        std::string key = rowStyleId + '\n' + cellStyleId + '\n' + std::to_string(column);
+        if (cellStyle == 0)
+            return m_workbook.format(combineStyles(m_tableStyle, columnStyle, m_styles.style(rowStyle), nullptr));
+        const CellKey key {rowStyle, cellStyle, column};
         auto found = m_cellFormats.find(key);
         if (found != m_cellFormats.end()) return found->second;
-        lxw_format* format =
-            m_workbook.format(combineStyles(m_tableStyle, columnStyle, style(rowStyleId), style(cellStyleId)));
-        m_cellFormats.emplace(std::move(key), format);
+        lxw_format* format = m_workbook.format(
+            combineStyles(m_tableStyle, columnStyle, m_styles.style(rowStyle), m_styles.style(cellStyle)));
+        m_cellFormats.emplace(key, format);
         return format;
     }
+
+    struct CellKey {
+        int rowStyle, cellStyle;
+        std::size_t column;
+        bool operator==(const CellKey& o) const
+        {
+            return rowStyle == o.rowStyle && cellStyle == o.cellStyle && column == o.column;
+        }
+    };
+    struct CellKeyHash {
+        std::size_t operator()(const CellKey& k) const
+        {
+            return (static_cast<std::size_t>(k.rowStyle) * 1000003u ^ static_cast<std::size_t>(k.cellStyle)) * 1000003u
+                   ^ k.column;
+        }
+    };
 
     Workbook& m_workbook;
     lxw_worksheet* m_sheet;
     const dez::Table& m_table;
-    const std::unordered_map<std::string, const dez::Style*>& m_styles;
+    const dez::tool::StyleIndex& m_styles;
     const bool m_numbers;
     const std::string& m_fileName;
     const std::optional<dez::tool::PartRows> m_counts;
@@ -474,8 +526,8 @@ private:
     std::map<int, Block*> m_live;  // the kept ones over the current row, by left column
     std::priority_queue<std::pair<int, int>, std::vector<std::pair<int, int>>, std::greater<>> m_ends;  // bottom, left
     std::vector<lxw_format*> m_formats;
-    std::unordered_map<std::string, std::vector<std::optional<lxw_format*>>> m_rowFormats;
-    std::unordered_map<std::string, lxw_format*> m_cellFormats;
+    std::unordered_map<int, std::vector<std::optional<lxw_format*>>> m_rowFormats;  // by row style
+    std::unordered_map<CellKey, lxw_format*, CellKeyHash> m_cellFormats;
 };
 
 std::string directoryOf(const std::string& path)
@@ -500,8 +552,7 @@ void convert(const ConvertOptions& options, const std::function<void(const std::
         for (; warningsShown < warnings.size(); ++warningsShown) warn(warnings[warningsShown].toString());
     };
 
-    std::unordered_map<std::string, const dez::Style*> styles;
-    for (const dez::Style& style : reader.styles()) styles.emplace(style.id, &style);
+    const dez::tool::StyleIndex styles(reader.styles());
 
     struct stat input {};
     const bool large = options.input != "-" && ::stat(options.input.c_str(), &input) == 0
@@ -516,8 +567,14 @@ void convert(const ConvertOptions& options, const std::function<void(const std::
     dez::Row row;
     dez::Section section;
     int position = 0;
+    const rlim_t fileLimit = openFileLimit();
     while (reader.nextTable(table)) {
         ++position;
+        if (fileLimit != RLIM_INFINITY && static_cast<rlim_t>(position) + filesBesideSheets > fileLimit)
+            throw ConvertError("table " + std::to_string(position) + ": a workbook being written holds an open file "
+                               + "for each sheet, and this process may open " + std::to_string(fileLimit)
+                               + " files (ulimit -n): raise the limit to convert more than "
+                               + std::to_string(fileLimit - filesBesideSheets) + " tables");
         const std::string name = namer.add(table.name, position);
         if (name != table.name)
             warn("table " + std::to_string(position) + " " + quoted(table.name) + " is the sheet " + quoted(name));
@@ -529,6 +586,10 @@ void convert(const ConvertOptions& options, const std::function<void(const std::
     }
     showReaderWarnings();
     if (position == 0) workbook.addSheet("Sheet1");  // a workbook holds at least one sheet
+    if (const std::size_t beyond = workbook.stylesBeyondLimit())
+        warn("the document's cells have more than the " + std::to_string(maxFormats)
+             + " distinct formats a workbook holds: the cells of " + std::to_string(beyond)
+             + " further styles have the default format");
 
     workbook.close();
     file.commit();
