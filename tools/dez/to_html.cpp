@@ -2,6 +2,7 @@
 
 #include "common.h"
 #include "html_style.h"
+#include "layout/text_width.h"
 #include "merge_blocks.h"
 
 #include <CLI/CLI.hpp>
@@ -26,7 +27,7 @@ constexpr const char* kBaseCss =
     "h1{font-size:14pt}\n"
     "h2{font-size:12pt;margin:24px 0 8px}\n"
     ":where(table.dez){border-collapse:collapse;table-layout:fixed}\n"
-    ":where(table.dez) td{padding:1px 4px;overflow:hidden;white-space:pre;vertical-align:bottom;"
+    ":where(table.dez) td{padding:1px 4px;overflow:hidden;text-overflow:ellipsis;white-space:pre;vertical-align:bottom;"
     "box-sizing:border-box;text-align:left}\n"
     ":where(table.dez) > tbody > tr > td{height:var(--row-height)}\n"
     ":where(table.dez) > thead > tr > td{height:var(--head-row-height);background:#fff}\n"
@@ -50,6 +51,21 @@ struct HtmlOptions {
 
 constexpr int kDefaultColumnWidth = 100;
 
+// The width in pixels the page gives a column.
+int shownWidth(const Table& table, const Column& column)
+{
+    const int defaultWidth = table.columnWidth > 0 ? std::min(table.columnWidth, 100000) : kDefaultColumnWidth;
+    return column.width >= 0 ? std::min(column.width, 100000) : defaultWidth;
+}
+
+// Whether `text` is wider than a cell `width` pixels wide shows, by the rule
+// csv2dez sizes columns with. It measures bold, the wider face, so that a cut
+// text is never missed.
+bool isCut(const std::string& text, long long width)
+{
+    return dez::layout::textWidth(text, true) + dez::layout::kCellPadding > width;
+}
+
 // Writes one table part (head or body) row by row. Its merge blocks are
 // decided once the part's row count is known; when the reader cannot say it
 // before the rows, rows wait until every block that could be kept has ended
@@ -70,6 +86,10 @@ public:
           m_plainClasses(table.columns.size()),
           m_plainStamps(table.columns.size(), 0)
     {
+        m_leftEdges.reserve(table.columns.size() + 1);
+        m_leftEdges.push_back(0);
+        for (const Column& column : table.columns)
+            m_leftEdges.push_back(m_leftEdges.back() + shownWidth(table, column));
         if (knownEndRow != kRowsUnknown) {
             decide(knownEndRow);
             return;
@@ -154,6 +174,13 @@ private:
             if (anchor->right > anchor->left)
                 m_line += " colspan=\"" + std::to_string(anchor->right - anchor->left + 1) + "\"";
         }
+        // A text the cell cuts (with an ellipsis) shows whole as the cell's tooltip.
+        const int span = anchor ? anchor->right - anchor->left + 1 : 1;
+        if (cell && !cell->text.empty() && isCut(cell->text, spanWidth(c, span))) {
+            m_line += " title=\"";
+            appendEscaped(m_line, cell->text);
+            m_line += '"';
+        }
         m_line += '>';
         if (cell && !cell->text.empty()) {
             const bool box = m_classes.rotates(number);
@@ -162,6 +189,13 @@ private:
             if (box) m_line += "</span>";
         }
         m_line += "</td>";
+    }
+
+    // The width of `span` columns from `first`, at least one.
+    long long spanWidth(std::size_t first, int span) const
+    {
+        const std::size_t last = std::min(m_table.columns.size(), first + static_cast<std::size_t>(std::max(span, 1)));
+        return m_leftEdges[last] - m_leftEdges[first];
     }
 
     // Costs the row's cells and live blocks, not the table's columns: the
@@ -216,6 +250,7 @@ private:
     std::priority_queue<std::pair<int, int>, std::vector<std::pair<int, int>>, std::greater<>> m_ends;  // bottom, left
     std::vector<Row> m_waiting;
 
+    std::vector<long long> m_leftEdges;  // where each column starts on the page, and where the last ends
     std::string m_line;
     std::vector<int> m_plainClasses;
     std::vector<unsigned> m_plainStamps;
@@ -260,9 +295,8 @@ void run(const HtmlOptions& options)
             if (table.bodyHorizontal) text += " body-h";
             long long totalWidth = 0;
             std::string cols = "<colgroup>";
-            const int defaultWidth = table.columnWidth > 0 ? std::min(table.columnWidth, 100000) : kDefaultColumnWidth;
             for (const Column& column : table.columns) {
-                const int width = column.width >= 0 ? std::min(column.width, 100000) : defaultWidth;
+                const int width = shownWidth(table, column);
                 totalWidth += width;
                 cols += "<col style=\"width:" + std::to_string(width) + "px\">";
             }
