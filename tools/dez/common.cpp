@@ -57,9 +57,9 @@ Failure readFailure(const ReadError& error)
     return Failure(message);
 }
 
-std::optional<PartRows> rowCounts(const Reader&, const Table&)
+std::optional<PartRows> rowCounts(const Reader&, const Table& table)
 {
-    return std::nullopt;  // this reader counts a table's rows only as it gives them
+    return PartRows {table.headRowCount, table.bodyRowCount};
 }
 
 namespace {
