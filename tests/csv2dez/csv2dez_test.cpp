@@ -268,6 +268,11 @@ TEST(Csv2dezReading, FieldsReadBackAsInTheCsv)
          {{"a", "", ""}, {"b", "c", "d"}, {"e", "f", ""}}},
         {"tab-separated", "a\tb,c\n\"x\ty\"\t2\n", {"--tsv"}, {{"a", "b,c"}, {"x\ty", "2"}}},
         {"other delimiter", "a;b,c\n1;2\n", {"--delimiter", ";"}, {{"a", "b,c"}, {"1", "2"}}},
+        {"semicolons found without --delimiter",
+         "name;price\napple;1,50\n",
+         {},
+         {{"name", "price"}, {"apple", "1,50"}}},
+        {"a named delimiter is not second-guessed", "a;b\n1;2\n", {"--delimiter", ","}, {{"a;b"}, {"1;2"}}},
         {"last line without a line break", "a,b\n1,2", {}, {{"a", "b"}, {"1", "2"}}},
         {"spaces and empty fields kept", " a ,, b \n", {}, {{" a ", "", " b "}}},
         {"blank lines skipped", "a\n\nb\n\n", {}, {{"a"}, {"b"}}},
@@ -666,17 +671,20 @@ TEST(Csv2dezLayout, ColumnsOfNumbersAreRightAligned)
 TEST(Csv2dezLayout, ColumnWidthsFitTheLongestText)
 {
     const std::string longText(1000, 'x');
-    const std::string csv = "a,b,c,d,e\nx,thirty characters of text....," + longText + ",東京東京,abcdefgh\n";
+    const std::string csv =
+        "a,b,c,d,e,MMMMMMMMMM,f\nx,thirty characters of text....," + longText + ",東京東京,abcdefgh,x,MMMMMMMMMM\n";
     const Table table = convertOne(csv);
-    ASSERT_EQ(table.widths.size(), 5u);
-    const int narrow = std::stoi(table.widths[0]);
-    const int middle = std::stoi(table.widths[1]);
-    EXPECT_GE(narrow, 40);
-    EXPECT_LT(narrow, middle);
-    EXPECT_LT(middle, 400);
-    EXPECT_EQ(table.widths[2], "400");
-    // Wide characters take two cells each.
-    EXPECT_EQ(table.widths[3], table.widths[4]);
+    ASSERT_EQ(table.widths.size(), 7u);
+    std::vector<int> widths;
+    for (const std::string& width : table.widths) widths.push_back(std::stoi(width));
+    EXPECT_GE(widths[0], 40);
+    EXPECT_LT(widths[0], widths[1]);
+    EXPECT_LT(widths[1], 400);
+    EXPECT_EQ(widths[2], 400);
+    // Wide characters take two em each, more than two Latin letters.
+    EXPECT_GT(widths[3], widths[4]);
+    // The head row is drawn in bold, which is wider.
+    EXPECT_GT(widths[5], widths[6]);
 
     for (const std::string& width : convertOne(csv, {"--no-auto-width"}).widths) EXPECT_EQ(width, "-1");
 }
@@ -889,6 +897,13 @@ TEST(Csv2dezProgress, ShownOnlyOnATerminalAndNotWhenQuiet)
     const Outcome quiet = runTool(dir.path(), {"in.csv", "-o", "out.xml", "--quiet"}, "", true);
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.err, "");
+
+    // A delimiter found in the input is named with the progress; a comma goes without saying.
+    EXPECT_EQ(shown.err.find("separated by"), std::string::npos) << shown.err;
+    writeFile(dir.file("semi.csv"), "a;b\n1;2\n");
+    const Outcome found = runTool(dir.path(), {"semi.csv", "-o", "out.xml"}, "", true);
+    EXPECT_EQ(found.status, 0);
+    EXPECT_NE(found.err.find("semi.csv: fields separated by \";\""), std::string::npos) << found.err;
 
     const Outcome piped = runTool(dir.path(), {"in.csv", "-o", "out.xml"});
     EXPECT_EQ(piped.status, 0);
