@@ -104,6 +104,9 @@ struct Table {
     std::vector<Row> headRows, bodyRows;
     std::vector<MergeBlock> headMerges, bodyMerges;
     bool headVertical = true, headHorizontal = true, bodyVertical = true, bodyHorizontal = true;
+    // From the reader's first pass, known before the first row: the number
+    // of head and body rows, and the most cells any row holds.
+    long long headRowCount = 0, bodyRowCount = 0, widestRow = 0;
     int line = 0, column = 0;  // where the Table element stands
 };
 
@@ -122,8 +125,10 @@ struct ReadOptions {
     bool recover = false;
 };
 
-// The file is not a document of this format. what() is
-// "FILE:LINE:COLUMN: message".
+// The file is not a document of this format, or cannot be read. what() is
+// "FILE:LINE:COLUMN: message", or "FILE: message" for an error that has no
+// place in the file (line() is 0), such as a file that cannot be opened or
+// is empty.
 class DEZ_READ_API ReadError : public std::runtime_error {
 public:
     ReadError(std::string file, int line, int column, const std::string& message);
@@ -168,8 +173,10 @@ enum class Section {
 // and the styles are held at a time. Every error throws ReadError.
 class DEZ_READ_API Reader {
 public:
-    // Opens a file; "-" reads standard input (spooled to a private temporary
-    // file, since a table's options stand after its rows).
+    // Opens a file; "-" reads standard input. Standard input, a pipe or a
+    // device is copied to a private temporary file while the first pass
+    // reads it, since a table's options stand after its rows; the copy stops
+    // where the first error does.
     static Reader open(const std::string& path, const ReadOptions& options = {});
     // Reads bytes held by the caller, who keeps them alive while reading.
     static Reader fromMemory(std::string_view bytes, const ReadOptions& options = {},

@@ -419,17 +419,24 @@ TEST(Csv2dezReading, Utf16AndUtf32ByByteOrderMarkOrByName)
             EXPECT_EQ(table.rows(), rows);
     }
 
-    // Without a mark or a name, UTF-16 is not taken for binary data in
-    // silence: the message names the option that reads it, and that works.
+    // Without a mark or a name, UTF-16 (with enough NUL bytes to be taken for
+    // binary data) is not refused in silence: the message names the option
+    // that reads it, and that works.
+    std::string longer = text;
+    Rows longerRows = rows;
+    for (int i = 0; i < 8; ++i) {
+        longer += "cd;ef\n";
+        longerRows.push_back({"cd", "ef"});
+    }
     TempDir dir;
-    writeFile(dir.file("in.csv"), encoded(text, "UTF-16LE"));
+    writeFile(dir.file("in.csv"), encoded(longer, "UTF-16LE"));
     const Outcome refused = runTool(dir.path(), {"-d", ";", "in.csv"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("--encoding UTF-16LE"), std::string::npos) << refused.err;
     EXPECT_EQ(dir.entries(), (std::vector<std::string> {"in.csv"}));
     const Outcome advised = runTool(dir.path(), {"-d", ";", "--encoding", "UTF-16LE", "in.csv"});
     EXPECT_EQ(advised.status, 0) << advised.err;
-    EXPECT_EQ(load(dir.file("in.xml")).tables.at(0).rows(), rows);
+    EXPECT_EQ(load(dir.file("in.xml")).tables.at(0).rows(), longerRows);
 }
 
 std::string gzipped(const std::string& bytes)
@@ -761,6 +768,8 @@ TEST(Csv2dezErrors, BinaryInputIsRefused)
         {"zstd", "\x28\xB5\x2F\xFD\x04\x00", "zstd-compressed"},
         {"many NUL bytes", nulHeavy, "binary data"},
         {"a PNG inside gzip", gzipped("\x89PNG\r\n\x1A\n"), "is a PNG image"},
+        {"gzip inside gzip", gzipped(gzipped("a,b\n1,2\n")), "is gzip-compressed twice"},
+        {"32 NUL bytes, more than 1 %", std::string(32, '\0') + std::string(3000, 'x'), "binary data"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -775,6 +784,40 @@ TEST(Csv2dezErrors, BinaryInputIsRefused)
     }
     // Text that merely begins like a signature is text.
     EXPECT_EQ(convertOne("BZh,PK\n1,2\n").rows(), (Rows {{"BZh", "PK"}, {"1", "2"}}));
+}
+
+// Only many NUL bytes make an input binary: more than 1 % of the first
+// 64 KiB and at least 32. Fewer are read as U+FFFD with a warning.
+TEST(Csv2dezReading, FewNulBytesAreReadAsReplacementCharacters)
+{
+    const std::string nul(1, '\0');
+    std::string spread;  // 40 NUL bytes in more than 64 KiB: under 1 %
+    for (int i = 0; i < 40; ++i) spread += "a" + nul + "b," + std::string(2000, 'x') + "\n";
+    const struct {
+        const char* label;
+        std::string bytes;
+        std::size_t nuls;
+    } cases[] = {
+        {"one NUL in 12 bytes", "a,b\n1," + nul + "2\n3,4", 1},
+        {"31 NUL bytes in 131", "a,b\n" + std::string(31, '\0') + "," + std::string(95, 'x') + "\n", 31},
+        {"40 NUL bytes in 80 KiB", spread, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        writeFile(dir.file("in.csv"), c.bytes);
+        const Outcome run = runTool(dir.path(), {"in.csv"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string count = c.nuls == 1 ? "1 character" : std::to_string(c.nuls) + " characters";
+        EXPECT_NE(run.err.find(count + " that XML cannot carry"), std::string::npos) << run.err;
+        const Saved saved = load(dir.file("in.xml"));
+        ASSERT_TRUE(saved.wellFormed);
+        std::size_t replaced = 0;
+        for (const auto& row : saved.tables.at(0).rows())
+            for (const std::string& cell : row)
+                for (std::size_t at = 0; (at = cell.find("\uFFFD", at)) != std::string::npos; at += 3) ++replaced;
+        EXPECT_EQ(replaced, c.nuls);
+    }
 }
 
 TEST(Csv2dezErrors, OutputThatIsTheFileOnStandardInputIsRefused)

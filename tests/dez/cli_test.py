@@ -105,8 +105,24 @@ class ToCsv(Files):
         out = dez('to-csv', doc).stdout
         self.assertEqual(out, 'plain,"a ""quote""","comma,","two\nlines",ünï €,=1+2,,-3,@x,+y,x=1\r\n'.encode())
         safe = dez('to-csv', doc, '--safe-formulas', '--bom').stdout
-        self.assertEqual(safe, '\ufeffplain,"a ""quote""","comma,","two\nlines",ünï €,\'=1+2,,\'-3,\'@x,\'+y,x=1\r\n'
+        self.assertEqual(safe, '\ufeffplain,"a ""quote""","comma,","two\nlines",ünï €,\'=1+2,,-3,\'@x,\'+y,x=1\r\n'
                          .encode())
+
+    def test_safe_formulas_spare_plain_numbers_only(self):
+        cases = [('-3523.34', '-3523.34'), ('+7', '+7'), ('-0.5', '-0.5'), ('12', '12'),
+                 ('-', "'-"), ('-.5', "'-.5"), ('-3.', "'-3."), ('-1e5', "'-1e5"), ('-3 ', "'-3 "), ('+-1', "'+-1"),
+                 ('=1+1', "'=1+1"), ('\t=1+1', "'\t=1+1"), ('\r=1+1', '"\'\r=1+1"'), ('@SUM(A1)', "'@SUM(A1)"),
+                 (' =1', ' =1')]
+        text = document([table('T', [[text] for text, _ in cases])])
+        doc = self.write('f.xml', text.replace('<t:Cell>\r', '<t:Cell>&#13;'))  # XML reads a bare CR as LF
+        lines = dez('to-csv', doc, '--safe-formulas').stdout.decode().split('\r\n')
+        self.assertEqual(lines[:-1], [field for _, field in cases])
+
+    def test_a_row_whose_only_field_is_empty_is_a_quoted_empty_field(self):
+        doc = self.write('e.xml', document([table('T', [['a'], [''], ['b']])]))
+        out = dez('to-csv', doc).stdout
+        self.assertEqual(out, b'a\r\n""\r\nb\r\n')
+        self.assertEqual(list(csv.reader(io.StringIO(out.decode(), newline=''))), [['a'], [''], ['b']])
 
     def test_rows_have_the_tables_column_count_head_first(self):
         doc = self.write('a.xml', document([table('T', [['h1', 'h2', 'h3'], ['a'], ['b', 'c', 'd', 'e']], head=1,
@@ -282,6 +298,38 @@ class FromCsv(Files):
                          b'a,b\r\n1,2\r\n')
         self.assertIn(b'dez from-csv', dez('from-csv', '--help').stdout)
         self.assertEqual(dez('from-csv', '--no-such-option', source).returncode, 2)
+
+
+@unittest.skipUnless(os.geteuid() == 0, 'needs root to act as another user')
+class SharedStickyDirectory(Files):
+    """No output follows another user's link or replaces another user's file in /tmp or alike."""
+
+    def as_nobody(self, *command):
+        subprocess.run(command, check=True, user=65534, group=65534, extra_groups=[])
+
+    def test_every_output_refuses(self):
+        sticky = tempfile.mkdtemp(dir='/tmp')
+        self.addCleanup(subprocess.run, ['rm', '-rf', sticky])
+        os.chmod(sticky, 0o1777)
+        victim = self.write('victim.txt', 'old\n')
+        doc = self.write('a.xml', document([table('T', [['1']])]))
+        source = self.write('in.csv', 'a,b\r\n1,2\r\n')
+        link, planted = os.path.join(sticky, 'out'), os.path.join(sticky, 'pre')
+        self.as_nobody('ln', '-s', victim, link)
+        self.as_nobody('sh', '-c', 'umask 077; echo theirs > ' + planted)
+        commands = [['to-csv', doc], ['to-html', doc], ['from-csv', source, '-q']]
+        if dez('to-xlsx', '--help').returncode == 0:
+            commands.append(['to-xlsx', doc])
+        for command in commands:
+            for output in (link, planted):
+                with self.subTest(command=command[0], output=output):
+                    result = dez(*command, '-o', output)
+                    self.assertEqual(result.returncode, 1, result.stderr)
+                    self.assertIn(b'belongs to another user', result.stderr)
+        self.assertEqual(open(victim).read(), 'old\n')
+        self.assertEqual(open(planted).read(), 'theirs\n')
+        self.assertEqual(os.stat(planted).st_uid, 65534)
+        self.assertEqual(sorted(os.listdir(sticky)), ['out', 'pre'])
 
 
 if __name__ == '__main__':

@@ -104,28 +104,17 @@ std::string cssDeclarations(const Style& s)
     return css;
 }
 
-StyleClasses::StyleClasses(const std::vector<Style>& styles)
-{
-    for (const Style& style : styles) m_byId.emplace(style.id, &style);
-}
-
-const Style* StyleClasses::find(const std::string& id) const
-{
-    if (id.empty()) return nullptr;
-    const auto it = m_byId.find(id);
-    return it == m_byId.end() ? nullptr : it->second;
-}
+StyleClasses::StyleClasses(const std::vector<Style>& styles) : m_styles(styles) {}
 
 int StyleClasses::classFor(const std::string& table, const std::string& column, const std::string& row,
                            const std::string& cell)
 {
-    std::string key;
-    key.reserve(table.size() + column.size() + row.size() + cell.size() + 3);
-    key.append(table).append(1, '\n').append(column).append(1, '\n').append(row).append(1, '\n').append(cell);
-    const auto known = m_byIds.find(key);
-    if (known != m_byIds.end()) return known->second;
+    const Key key {m_styles.number(table), m_styles.number(column), m_styles.number(row), m_styles.number(cell)};
+    const auto known = m_byStyles.find(key);
+    if (known != m_byStyles.end()) return known->second;
 
-    const std::string declarations = cssDeclarations(combineStyles(find(table), find(column), find(row), find(cell)));
+    const std::string declarations = cssDeclarations(combineStyles(
+        m_styles.style(key.table), m_styles.style(key.column), m_styles.style(key.row), m_styles.style(key.cell)));
     int number = 0;
     if (!declarations.empty()) {
         const auto found = m_byDeclarations.find(declarations);
@@ -138,7 +127,7 @@ int StyleClasses::classFor(const std::string& table, const std::string& column, 
             m_byDeclarations.emplace(declarations, number);
         }
     }
-    m_byIds.emplace(std::move(key), number);
+    m_byStyles.emplace(key, number);
     return number;
 }
 

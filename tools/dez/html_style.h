@@ -3,6 +3,8 @@
 #ifndef DEZ_TOOL_HTML_STYLE_H
 #define DEZ_TOOL_HTML_STYLE_H
 
+#include "cell_style.h"
+
 #include <dez/read.h>
 
 #include <string>
@@ -18,7 +20,7 @@ std::string cssDeclarations(const Style& style);
 
 // Hands out the page's classes s1, s2, ...: one per distinct set of
 // declarations, found from the style ids of a cell's table, column, row and
-// cell.
+// cell. Ids that name no style count as none, so they cost nothing here.
 class StyleClasses {
 public:
     explicit StyleClasses(const std::vector<Style>& styles);
@@ -31,10 +33,24 @@ public:
     bool rotates(int number) const { return number > 0 && m_rotates[static_cast<std::size_t>(number - 1)]; }
 
 private:
-    const Style* find(const std::string& id) const;
+    struct Key {
+        int table, column, row, cell;  // style numbers
+        bool operator==(const Key& other) const
+        {
+            return table == other.table && column == other.column && row == other.row && cell == other.cell;
+        }
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const
+        {
+            std::size_t h = static_cast<std::size_t>(k.table);
+            for (int part : {k.column, k.row, k.cell}) h = h * 1000003u ^ static_cast<std::size_t>(part);
+            return h;
+        }
+    };
 
-    std::unordered_map<std::string, const Style*> m_byId;
-    std::unordered_map<std::string, int> m_byIds;           // "table\ncolumn\nrow\ncell" -> class
+    StyleIndex m_styles;
+    std::unordered_map<Key, int, KeyHash> m_byStyles;       // -> class
     std::unordered_map<std::string, int> m_byDeclarations;  // declarations -> class
     std::vector<std::string> m_declarations;                // of class N + 1
     std::vector<bool> m_rotates;                            // of class N + 1
