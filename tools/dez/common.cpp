@@ -57,11 +57,6 @@ Failure readFailure(const ReadError& error)
     return Failure(message);
 }
 
-std::optional<PartRows> rowCounts(const Reader&, const Table& table)
-{
-    return PartRows {table.headRowCount, table.bodyRowCount};
-}
-
 namespace {
 
 // The identity of a file: device and inode; false when it cannot be known.

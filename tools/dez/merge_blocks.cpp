@@ -215,8 +215,7 @@ std::string mergeBlockProblem(const MergeBlock& block, BlockFate fate, int colum
     case BlockFate::Inverted: return "merge block " + describe(block) + " is inverted";
     case BlockFate::Outside:
         return "merge block " + describe(block) + " lies outside the table part (rows " + std::to_string(firstRow)
-               + (endRow == kRowsUnknown ? std::string(" and below") : " to " + std::to_string(endRow - 1))
-               + ", columns 0 to " + std::to_string(columns - 1) + ")";
+               + " to " + std::to_string(endRow - 1) + ", columns 0 to " + std::to_string(columns - 1) + ")";
     case BlockFate::Overlaps: return "merge block " + describe(block) + " overlaps an earlier block";
     case BlockFate::Kept:
     case BlockFate::OneCell: break;

@@ -8,7 +8,6 @@
 
 #include <dez/read.h>
 
-#include <climits>
 #include <string>
 #include <vector>
 
@@ -21,10 +20,6 @@ enum class BlockFate : unsigned char {
     Outside,
     Overlaps,
 };
-
-// An end row for a part whose row count is not known yet: every block is
-// taken to end inside it.
-constexpr long long kRowsUnknown = LLONG_MAX;
 
 // The fate of each block of a part (head or body) whose rows are firstRow to
 // endRow - 1, counted from the top of the table as blocks count them, in a

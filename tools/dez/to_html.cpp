@@ -67,19 +67,19 @@ bool isCut(const std::string& text, long long width)
 }
 
 // Writes one table part (head or body) row by row. Its merge blocks are
-// decided once the part's row count is known; when the reader cannot say it
-// before the rows, rows wait until every block that could be kept has ended
-// above them (only as many rows as the tallest such block spans are held).
+// decided before its first row, from the part's row count, which the reader
+// gives with the table: no row waits, however far a block reaches.
 class PartWriter {
 public:
     PartWriter(Spool& out, StyleClasses& classes, const Table& table, const std::vector<MergeBlock>& blocks,
-               int firstRow, long long knownEndRow, const char* part)
+               int firstRow, long long endRow, const char* part)
         : m_out(out),
           m_classes(classes),
           m_table(table),
           m_blocks(blocks),
           m_columns(static_cast<int>(table.columns.size())),
           m_firstRow(firstRow),
+          m_endRow(endRow),
           m_received(firstRow),
           m_next(firstRow),
           m_part(part),
@@ -90,39 +90,23 @@ public:
         m_leftEdges.push_back(0);
         for (const Column& column : table.columns)
             m_leftEdges.push_back(m_leftEdges.back() + shownWidth(table, column));
-        if (knownEndRow != kRowsUnknown) {
-            decide(knownEndRow);
-            return;
-        }
-        // The last row a block that may be kept covers.
-        long long last = -1;
-        for (const MergeBlock& b : m_blocks)
-            if (b.top <= b.bottom && b.left <= b.right && b.top >= m_firstRow && b.left >= 0 && b.right < m_columns)
-                last = std::max<long long>(last, b.bottom);
-        m_holdUntil = last;
-        if (m_received > m_holdUntil) decide(kRowsUnknown);
+        m_fates = decideMergeBlocks(m_blocks, m_columns, m_firstRow, endRow);
+        for (std::size_t i = 0; i < m_blocks.size(); ++i)
+            if (m_fates[i] == BlockFate::Kept) m_starting.push_back(&m_blocks[i]);
+        std::stable_sort(m_starting.begin(), m_starting.end(),
+                         [](const MergeBlock* a, const MergeBlock* b) { return a->top < b->top; });
     }
 
-    void add(Row&& row)
+    void add(const Row& row)
     {
         ++m_received;
-        if (m_decided) {
-            write(row);
-            return;
-        }
-        m_waiting.push_back(std::move(row));
-        if (m_received > m_holdUntil) {
-            decide(kRowsUnknown);
-            flush();
-        }
+        write(row);
     }
 
     void finish()
     {
-        if (!m_decided) decide(m_received);
-        flush();
         for (std::size_t i = 0; i < m_blocks.size(); ++i) {
-            const std::string problem = mergeBlockProblem(m_blocks[i], m_fates[i], m_columns, m_firstRow, m_received);
+            const std::string problem = mergeBlockProblem(m_blocks[i], m_fates[i], m_columns, m_firstRow, m_endRow);
             if (!problem.empty()) warn(m_table.name + ": " + m_part + " " + problem + "; left out");
         }
     }
@@ -132,22 +116,6 @@ public:
     long long longRows() const { return m_longRows; }
 
 private:
-    void decide(long long endRow)
-    {
-        m_fates = decideMergeBlocks(m_blocks, m_columns, m_firstRow, endRow);
-        for (std::size_t i = 0; i < m_blocks.size(); ++i)
-            if (m_fates[i] == BlockFate::Kept) m_starting.push_back(&m_blocks[i]);
-        std::stable_sort(m_starting.begin(), m_starting.end(),
-                         [](const MergeBlock* a, const MergeBlock* b) { return a->top < b->top; });
-        m_decided = true;
-    }
-
-    void flush()
-    {
-        for (const Row& row : m_waiting) write(row);
-        m_waiting.clear();
-    }
-
     // The class of column c's cell in a row of the given style without a
     // style of its own, kept while rows share a style.
     int plainClass(std::size_t c, const std::string& rowStyle)
@@ -237,18 +205,16 @@ private:
     const std::vector<MergeBlock>& m_blocks;
     const int m_columns;
     const int m_firstRow;
+    const long long m_endRow;
     int m_received;  // rows seen, counted from the table's top
     int m_next;      // the next row to write
     const char* m_part;
 
-    long long m_holdUntil = -1;  // while undecided, rows wait until this one has arrived
-    bool m_decided = false;
     std::vector<BlockFate> m_fates;
     std::vector<const MergeBlock*> m_starting;  // kept blocks by top
     std::size_t m_nextStarting = 0;
     std::map<int, const MergeBlock*> m_live;  // kept blocks over the current row, by left column
     std::priority_queue<std::pair<int, int>, std::vector<std::pair<int, int>>, std::greater<>> m_ends;  // bottom, left
-    std::vector<Row> m_waiting;
 
     std::vector<long long> m_leftEdges;  // where each column starts on the page, and where the last ends
     std::string m_line;
@@ -306,9 +272,8 @@ void run(const HtmlOptions& options)
                     + std::to_string(std::clamp(table.headRowHeight, 0, 10000)) + "px\">\n" + cols;
             body << text;
 
-            const std::optional<PartRows> counts = rowCounts(reader, table);
-            const long long headEnd = counts ? counts->head : kRowsUnknown;
-            const auto bodyEnd = [&](int firstRow) { return counts ? firstRow + counts->body : kRowsUnknown; };
+            const long long headEnd = table.headRowCount;
+            const auto bodyEnd = [&](int firstRow) { return firstRow + table.bodyRowCount; };
             std::unique_ptr<PartWriter> head, rows;
             head = std::make_unique<PartWriter>(body, classes, table, table.headMerges, 0, headEnd, "head");
             bool inHead = true;
@@ -321,7 +286,7 @@ void run(const HtmlOptions& options)
                                                         bodyEnd(head->endRow()), "body");
                     inHead = false;
                 }
-                (inHead ? head : rows)->add(std::move(row));
+                (inHead ? head : rows)->add(row);
             }
             if (inHead) {
                 head->finish();

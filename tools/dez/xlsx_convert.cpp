@@ -246,14 +246,13 @@ class TableWriter {
 public:
     TableWriter(Workbook& workbook, lxw_worksheet* sheet, const dez::Table& table, int position,
                 const dez::tool::StyleIndex& styles, bool numbers, const std::string& fileName,
-                const std::optional<dez::tool::PartRows>& counts, const std::function<void(const std::string&)>& warn)
+                const std::function<void(const std::string&)>& warn)
         : m_workbook(workbook),
           m_sheet(sheet),
           m_table(table),
           m_styles(styles),
           m_numbers(numbers),
           m_fileName(fileName),
-          m_counts(counts),
           m_warn(warn)
     {
         m_label = "table " + std::to_string(position) + " " + quoted(table.name);
@@ -262,7 +261,7 @@ public:
         if (table.rowHeight > 0)
             worksheet_set_default_row(sheet, std::min(table.rowHeight, maxRowPixels) * pointsPerPixel, LXW_FALSE);
         if (!table.bodyVertical && !table.bodyHorizontal) worksheet_gridlines(sheet, LXW_HIDE_ALL_GRIDLINES);
-        startPart(table.headMerges, 0, counts ? counts->head : dez::tool::kRowsUnknown, "head");
+        startPart(table.headMerges, 0, table.headRowCount, "head");
     }
 
     void writeRow(const dez::Row& row, dez::Section section)
@@ -366,7 +365,7 @@ private:
     }
 
     // Decides the blocks of a part (head or body) whose rows start at
-    // firstRow; endRow is kRowsUnknown when the reader cannot tell it yet.
+    // firstRow, from the part's row count the reader gives with the table.
     void startPart(const std::vector<dez::MergeBlock>& blocks, int firstRow, long long endRow, const char* part)
     {
         m_partBlocks = &blocks;
@@ -381,20 +380,16 @@ private:
                          [](const Block& a, const Block& b) { return a.source->top < b.source->top; });
     }
 
-    // The part's rows end before endRow: a block kept while that was not
-    // known and reaching below it is left out, unmerged.
+    // The part's rows end before endRow: one warning for each block left out.
     void endPart(int endRow)
     {
         const auto& blocks = *m_partBlocks;
         for (std::size_t i = 0; i < blocks.size(); ++i) {
-            dez::tool::BlockFate fate = m_fates[i];
-            if (fate == dez::tool::BlockFate::Kept && blocks[i].bottom >= endRow) fate = dez::tool::BlockFate::Outside;
             const std::string problem =
-                dez::tool::mergeBlockProblem(blocks[i], fate, columnCount(), m_partFirstRow, endRow);
+                dez::tool::mergeBlockProblem(blocks[i], m_fates[i], columnCount(), m_partFirstRow, endRow);
             if (!problem.empty())
                 m_warn(where(blocks[i]) + ": " + m_label + ": " + m_part + " " + problem + "; left out");
         }
-        for (const auto& [left, block] : m_live) reportHiddenTexts(*block);
         m_live.clear();
         m_ends = {};
     }
@@ -412,8 +407,7 @@ private:
     {
         endPart(m_headRows);
         m_inBody = true;
-        startPart(m_table.bodyMerges, m_headRows, m_counts ? m_headRows + m_counts->body : dez::tool::kRowsUnknown,
-                  "body");
+        startPart(m_table.bodyMerges, m_headRows, m_headRows + m_table.bodyRowCount, "body");
         if (m_headRows > 0) {
             worksheet_freeze_panes(m_sheet, static_cast<lxw_row_t>(m_headRows), 0);
             check(worksheet_repeat_rows(m_sheet, 0, static_cast<lxw_row_t>(m_headRows - 1)),
@@ -501,7 +495,6 @@ private:
     const dez::tool::StyleIndex& m_styles;
     const bool m_numbers;
     const std::string& m_fileName;
-    const std::optional<dez::tool::PartRows> m_counts;
     const std::function<void(const std::string&)>& m_warn;
     std::string m_label;
     const dez::Style* m_tableStyle = nullptr;
@@ -572,7 +565,7 @@ void convert(const ConvertOptions& options, const std::function<void(const std::
         if (name != table.name)
             warn("table " + std::to_string(position) + " " + quoted(table.name) + " is the sheet " + quoted(name));
         TableWriter writer(workbook, workbook.addSheet(name), table, position, styles, options.numbers,
-                           reader.fileName(), dez::tool::rowCounts(reader, table), warn);
+                           reader.fileName(), warn);
         while (reader.nextRow(row, section)) writer.writeRow(row, section);
         writer.finish();
         showReaderWarnings();
