@@ -45,9 +45,21 @@ void addFileOptions(CLI::App& command, FileOptions& options, unsigned which, con
                          "Read texts with a bare & or < literally, as files from older writers need");
 }
 
-std::optional<PartRows> rowCounts(const Reader&, const Table&)
+Failure readFailure(const ReadError& error)
 {
-    return std::nullopt;  // this reader counts a table's rows only as it gives them
+    std::string message = error.what();
+    static const std::string option = "ReadOptions::codePage";
+    const std::size_t at = message.find(option);
+    if (at != std::string::npos)
+        message.replace(at, option.size(), "--code-page NAME");
+    else if (message.find("another code page") != std::string::npos && message.find("--code-page") == std::string::npos)
+        message += " (--code-page NAME)";
+    return Failure(message);
+}
+
+std::optional<PartRows> rowCounts(const Reader&, const Table& table)
+{
+    return PartRows {table.headRowCount, table.bodyRowCount};
 }
 
 namespace {

@@ -336,7 +336,7 @@ void run(const HtmlOptions& options)
                      + std::to_string(table.columns.size()) + " columns; the extra cells are not shown");
         }
     } catch (const ReadError& error) {
-        throw Failure(error.what());
+        throw readFailure(error);
     }
     warnAll(reader);
 
