@@ -104,6 +104,9 @@ struct Table {
     std::vector<Row> headRows, bodyRows;
     std::vector<MergeBlock> headMerges, bodyMerges;
     bool headVertical = true, headHorizontal = true, bodyVertical = true, bodyHorizontal = true;
+    // The most cells any row of the table holds, head rows included (known
+    // before the first row; it may exceed columns.size()).
+    int widestRow = 0;
     int line = 0, column = 0;  // where the Table element stands
 };
 

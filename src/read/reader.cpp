@@ -13,6 +13,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <deque>
@@ -250,6 +251,7 @@ struct Event {
 struct TableOptions {
     std::vector<MergeBlock> headMerges, bodyMerges;
     bool headVertical = true, headHorizontal = true, bodyVertical = true, bodyHorizontal = true;
+    int widestRow = 0;
 };
 
 }  // namespace
@@ -776,7 +778,10 @@ private:
             for (const Attribute& a : m_attributes) unknownAttribute(kind, a);
             break;
         case Kind::Row:
-            if (m_optionsPass) break;
+            if (m_optionsPass) {
+                m_cellsInRow = 0;
+                break;
+            }
             m_row.styleId.clear();
             m_row.cells.clear();
             m_row.cells.reserve(m_columnCount);
@@ -789,7 +794,10 @@ private:
             }
             break;
         case Kind::Cell:
-            if (m_optionsPass) break;
+            if (m_optionsPass) {
+                ++m_cellsInRow;
+                break;
+            }
             m_cellStyle.clear();
             for (const Attribute& a : m_attributes) {
                 if (a.is("styleID", true))
@@ -955,6 +963,7 @@ private:
         m_table.headHorizontal = options.headHorizontal;
         m_table.bodyVertical = options.bodyVertical;
         m_table.bodyHorizontal = options.bodyHorizontal;
+        m_table.widestRow = options.widestRow;
         tables.push_back(std::move(m_table));
         events.push_back(Event {Event::TableReady, Section::Body, {}});
     }
@@ -988,7 +997,10 @@ private:
             m_row.cells.push_back(Cell {std::move(m_text), std::move(m_cellStyle)});
             break;
         case Kind::Row:
-            if (m_optionsPass) break;
+            if (m_optionsPass) {
+                m_tableOptions.widestRow = std::max(m_tableOptions.widestRow, m_cellsInRow);
+                break;
+            }
             // A row longer than the column group gave no room for must not keep spare room.
             if (m_row.cells.capacity() != m_row.cells.size()) m_row.cells.shrink_to_fit();
             events.push_back(Event {Event::RowReady, m_section, std::move(m_row)});
@@ -1032,6 +1044,7 @@ private:
 
     dez::Table m_table;
     TableOptions m_tableOptions;
+    int m_cellsInRow = 0;
     std::size_t m_tableIndex = 0;
     bool m_headerSent = false;
     bool m_sawGrid = false, m_sawHead = false, m_sawBody = false;  // parts of the current table seen

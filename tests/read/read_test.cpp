@@ -207,7 +207,7 @@ TEST(ReadBack, SavedDocumentReadsBackWhole)
 TEST(Reader, GivesOptionsAndMergesBeforeRowsAndSkipsUnreadRows)
 {
     const std::string xml = documentWith(
-        tableWith(rowWith("a1") + rowWith("a2"),
+        tableWith(rowWith("a1") + "<t:Row><t:Cell>a2</t:Cell><t:Cell /><t:Cell>a2c</t:Cell></t:Row>",
                   "<t:Body><t:Block t:top=\"0\" t:left=\"0\" t:right=\"0\" t:bottom=\"1\" /></t:Body>", "A")
         + tableWith(rowWith("b1"), "", "B") + tableWith(rowWith("c1"), "", "C"));
     Reader reader = Reader::fromMemory(xml, {}, "pull.xml");
@@ -222,6 +222,8 @@ TEST(Reader, GivesOptionsAndMergesBeforeRowsAndSkipsUnreadRows)
     EXPECT_EQ(table.bodyMerges[0].bottom, 1);
     EXPECT_FALSE(table.bodyVertical);
     EXPECT_TRUE(table.bodyRows.empty());
+    // The widest row is known before the first row, beyond the one column.
+    EXPECT_EQ(table.widestRow, 3);
     ASSERT_TRUE(reader.nextRow(row, section));
     EXPECT_EQ(section, Section::Body);
     EXPECT_EQ(row.cells.at(0).text, "a1");
@@ -230,6 +232,7 @@ TEST(Reader, GivesOptionsAndMergesBeforeRowsAndSkipsUnreadRows)
     ASSERT_TRUE(reader.nextTable(table));
     ASSERT_TRUE(reader.nextTable(table));
     EXPECT_EQ(table.name, "C");
+    EXPECT_EQ(table.widestRow, 1);
     ASSERT_TRUE(reader.nextRow(row, section));
     EXPECT_EQ(row.cells.at(0).text, "c1");
     EXPECT_FALSE(reader.nextRow(row, section));
