@@ -149,6 +149,8 @@ struct DEZ_READ_API Warning {
         UnknownName,     // an element or attribute this version does not know, skipped
         UndefinedStyle,  // a t:styleID that names no style
         Recovered,       // a text read literally (ReadOptions::recover)
+        MergeBlock,      // a merge block left out, or texts under blocks not shown (TableView)
+        LongRow,         // rows longer than the table's columns: the table widened (TableView)
         Other,
     };
     Kind kind = Kind::Other;
@@ -208,5 +210,7 @@ DEZ_READ_API Document readDocumentFromMemory(std::string_view bytes, const ReadO
                                              const std::string& name = "<memory>");
 
 }  // namespace dez
+
+#include <dez/table_view.h>
 
 #endif
