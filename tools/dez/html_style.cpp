@@ -1,6 +1,5 @@
 #include "html_style.h"
 
-
 #include <algorithm>
 #include <cctype>
 

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -198,107 +200,86 @@ private:
     const std::string m_emptyKey = styleKey(dez::Style {});
 };
 
-// A merge block in sheet coordinates, kept while rows pass through it.
+// A merge block the view kept, in sheet coordinates, while rows pass through it.
 struct Block {
     int top, left, bottom, right;
-    dez::Section section;
-    std::string where;             // "FILE:LINE:COLUMN" of the block, for warnings
-    lxw_format* format = nullptr;  // the anchor cell's, given to every cell of the block
-    int hiddenTexts = 0;           // covered cells whose text is left out
+    lxw_format* format = nullptr;  // the first cell's, given to every cell of the block
 };
 
 class TableWriter {
 public:
-    TableWriter(Workbook& workbook, lxw_worksheet* sheet, const dez::Table& table, int position,
-                const std::unordered_map<std::string, const dez::Style*>& styles, bool numbers,
-                const std::string& fileName, const std::function<void(const std::string&)>& warn)
-        : m_workbook(workbook), m_sheet(sheet), m_table(table), m_styles(styles), m_numbers(numbers), m_warn(warn)
+    TableWriter(Workbook& workbook, lxw_worksheet* sheet, const dez::TableView& view, bool numbers,
+                const std::function<void(const std::string&)>& warn)
+        : m_workbook(workbook),
+          m_sheet(sheet),
+          m_view(view),
+          m_table(view.table()),
+          m_numbers(numbers),
+          m_warn(warn),
+          m_covering(static_cast<std::size_t>(view.width()), nullptr)
     {
-        m_label = "table " + std::to_string(position) + " " + quoted(table.name);
-        m_tableStyle = style(table.styleId);
+        m_label = "table " + std::to_string(view.position()) + " " + quoted(m_table.name);
         setColumns();
-        if (table.rowHeight > 0)
-            worksheet_set_default_row(sheet, std::min(table.rowHeight, maxRowPixels) * pointsPerPixel, LXW_FALSE);
-        if (!table.bodyVertical && !table.bodyHorizontal) worksheet_gridlines(sheet, LXW_HIDE_ALL_GRIDLINES);
-        collectBlocks(fileName);
+        if (m_table.rowHeight > 0)
+            worksheet_set_default_row(sheet, std::min(m_table.rowHeight, maxRowPixels) * pointsPerPixel, LXW_FALSE);
+        if (!m_table.bodyVertical && !m_table.bodyHorizontal) worksheet_gridlines(sheet, LXW_HIDE_ALL_GRIDLINES);
     }
 
-    void writeRow(const dez::Row& row, dez::Section section)
+    void writeRow(const dez::ViewRow& row)
     {
-        if (section == dez::Section::Body && !m_inBody) startBody();
-        if (m_nextRow >= maxRows)
+        if (row.section == dez::Section::Body && !m_inBody) startBody();
+        if (row.number >= maxRows)
             throw ConvertError(m_label + " has more than " + std::to_string(maxRows)
                                + " rows, more than a worksheet holds");
-        const int r = static_cast<int>(m_nextRow++);
-        if (section == dez::Section::Head) ++m_headRows;
-        if (section == dez::Section::Head && m_table.headRowHeight > 0)
+        const int r = row.number;
+        if (row.section == dez::Section::Head) ++m_headRows;
+        if (row.section == dez::Section::Head && m_table.headRowHeight > 0)
             check(worksheet_set_row_pixels(m_sheet, static_cast<lxw_row_t>(r),
                                            std::min(m_table.headRowHeight, maxRowPixels), nullptr),
                   "cannot set a row height");
 
-        const std::size_t count = std::max(row.cells.size(), m_table.columns.size());
-        if (count > static_cast<std::size_t>(maxColumns))
-            throw ConvertError(m_label + " has more than " + std::to_string(maxColumns)
-                               + " columns, more than a worksheet holds");
-        m_formats.resize(count);
-        auto& rowFormats = m_rowFormats[row.styleId];
-        if (rowFormats.size() < count) rowFormats.resize(count);
-        for (std::size_t c = 0; c < count; ++c) {
-            const std::string* cellStyleId = c < row.cells.size() ? &row.cells[c].styleId : nullptr;
-            if (cellStyleId && !cellStyleId->empty()) {
-                m_formats[c] = cellFormat(row.styleId, *cellStyleId, c);
-            } else {
-                if (!rowFormats[c]) rowFormats[c] = cellFormat(row.styleId, std::string(), c);
-                m_formats[c] = *rowFormats[c];
-            }
+        // Blocks starting here; one-row blocks are merged before the row's
+        // cells are written, taller ones once their last row is.
+        for (std::size_t c = 0; c < row.cells.size(); ++c) {
+            const dez::ViewCell& cell = row.cells[c];
+            if (cell.place != dez::CellPlace::BlockStart) continue;
+            const int left = static_cast<int>(c);
+            m_blocks.push_back(Block {r, left, r + cell.rowSpan - 1, left + cell.colSpan - 1, format(cell.style)});
+            for (int covered = left; covered <= m_blocks.back().right; ++covered)
+                m_covering[static_cast<std::size_t>(covered)] = &m_blocks.back();
+            if (cell.rowSpan == 1) merge(m_blocks.back());
         }
 
-        // The blocks that hold this row; one-row blocks are merged before the
-        // row's cells are written, taller ones once their last row is.
-        m_covering.clear();
-        for (Block& block : m_active)
-            if (block.top <= r) m_covering.push_back(&block);
-        for (Block* block : m_covering) {
-            if (block->top != r) continue;
-            block->format = m_formats[static_cast<std::size_t>(block->left)];
-            if (block->bottom == r) merge(*block);
-        }
-
-        static const std::string empty;
-        for (std::size_t c = 0; c < count; ++c) {
-            const std::string& text = c < row.cells.size() ? row.cells[c].text : empty;
-            Block* block = covering(static_cast<int>(c));
-            if (block && !(block->top == r && block->left == static_cast<int>(c))) {
-                if (!text.empty()) ++block->hiddenTexts;
-                if (block->format)
+        for (std::size_t c = 0; c < row.cells.size(); ++c) {
+            const dez::ViewCell& cell = row.cells[c];
+            if (cell.place == dez::CellPlace::Hidden) {
+                const Block* block = m_covering[c];
+                if (block && block->format)
                     check(worksheet_write_blank(m_sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
                                                 block->format),
                           "cannot write a cell");
                 continue;
             }
-            writeCell(r, static_cast<int>(c), text, m_formats[c]);
+            writeCell(r, static_cast<int>(c), cell.text, format(cell.style));
         }
 
-        for (Block* block : m_covering)
-            if (block->bottom == r && block->top != r) merge(*block);
-        finishBlocks([r](const Block& block) { return block.bottom <= r; });
+        for (auto it = m_blocks.begin(); it != m_blocks.end();) {
+            if (it->bottom != r) {
+                ++it;
+                continue;
+            }
+            if (it->top != r) merge(*it);
+            for (int c = it->left; c <= it->right; ++c) m_covering[static_cast<std::size_t>(c)] = nullptr;
+            it = m_blocks.erase(it);
+        }
     }
 
-    // After the last row: blocks that reach beyond it are left out.
     void finish()
     {
         if (!m_inBody) startBody();
-        finishBlocks([](const Block&) { return true; }, "it reaches below the table's last row");
     }
 
 private:
-    const dez::Style* style(const std::string& id) const
-    {
-        if (id.empty()) return nullptr;
-        auto found = m_styles.find(id);
-        return found == m_styles.end() ? nullptr : found->second;
-    }
-
     void setColumns()
     {
         const auto& columns = m_table.columns;
@@ -320,83 +301,15 @@ private:
         }
     }
 
-    void collectBlocks(const std::string& fileName)
-    {
-        const int columns = static_cast<int>(m_table.columns.size());
-        std::vector<Block> kept;
-        const auto consider = [&](const dez::MergeBlock& b, dez::Section section) {
-            Block block {b.top,   b.left,  b.bottom,
-                         b.right, section, fileName + ":" + std::to_string(b.line) + ":" + std::to_string(b.column),
-                         nullptr, 0};
-            std::string reason;
-            if (b.top > b.bottom || b.left > b.right)
-                reason = "it is inverted";
-            else if (b.top < 0 || b.left < 0 || b.right >= columns)
-                reason = "it lies outside the table";
-            else
-                for (const Block& earlier : kept)
-                    if (block.top <= earlier.bottom && earlier.top <= block.bottom && block.left <= earlier.right
-                        && earlier.left <= block.right) {
-                        reason = "it overlaps the block at " + earlier.where;
-                        break;
-                    }
-            if (!reason.empty()) return leaveOut(block, reason);
-            if (block.top == block.bottom && block.left == block.right) return;  // one cell merges nothing
-            kept.push_back(std::move(block));
-        };
-        for (const dez::MergeBlock& b : m_table.headMerges) consider(b, dez::Section::Head);
-        for (const dez::MergeBlock& b : m_table.bodyMerges) consider(b, dez::Section::Body);
-        for (Block& block : kept) (block.section == dez::Section::Head ? m_active : m_waiting).push_back(block);
-    }
-
-    void leaveOut(const Block& block, const std::string& reason)
-    {
-        m_warn(block.where + ": " + m_label + ": merge block (top " + std::to_string(block.top) + ", left "
-               + std::to_string(block.left) + ", bottom " + std::to_string(block.bottom) + ", right "
-               + std::to_string(block.right) + ") left out: " + reason);
-    }
-
-    // The head is complete: its blocks that reach into the body are left out,
-    // the body's blocks start, and the head rows stay on screen and on paper.
+    // The head is complete: the head rows stay on screen and on paper.
     void startBody()
     {
-        finishBlocks([](const Block&) { return true; }, "it reaches below the head");
         m_inBody = true;
-        for (Block& block : m_waiting) {
-            if (block.top < m_headRows)
-                leaveOut(block, "it lies outside the table's body");
-            else
-                m_active.push_back(block);
-        }
-        m_waiting.clear();
         if (m_headRows > 0) {
             worksheet_freeze_panes(m_sheet, static_cast<lxw_row_t>(m_headRows), 0);
             check(worksheet_repeat_rows(m_sheet, 0, static_cast<lxw_row_t>(m_headRows - 1)),
                   "cannot repeat the head rows");
         }
-    }
-
-    // Drops the active blocks `done` selects; with a reason they were never
-    // merged and are reported as left out.
-    template <typename Done>
-    void finishBlocks(Done done, const char* unmergedReason = nullptr)
-    {
-        auto end =
-            std::stable_partition(m_active.begin(), m_active.end(), [&](const Block& block) { return !done(block); });
-        for (auto it = end; it != m_active.end(); ++it) {
-            if (unmergedReason) leaveOut(*it, unmergedReason);
-            if (it->hiddenTexts > 0)
-                m_warn(it->where + ": " + m_label + ": the texts of " + std::to_string(it->hiddenTexts)
-                       + " cells under a merge block are left out (only the first cell of a block shows)");
-        }
-        m_active.erase(end, m_active.end());
-    }
-
-    Block* covering(int column) const
-    {
-        for (Block* block : m_covering)
-            if (block->left <= column && column <= block->right) return block;
-        return nullptr;
     }
 
     void merge(const Block& block)
@@ -431,41 +344,29 @@ private:
         check(worksheet_write_string(m_sheet, row, col, stored.c_str(), format), "cannot write a cell");
     }
 
-    // The format of a cell from its row's and its own style. Cells without a
-    // style of their own, most of them, are cached per row style by the caller.
-    lxw_format* cellFormat(const std::string& rowStyleId, const std::string& cellStyleId, std::size_t column)
+    // The workbook format of one of the view's combined styles.
+    lxw_format* format(std::uint32_t style)
     {
-        const dez::Style* columnStyle =
-            column < m_table.columns.size() ? style(m_table.columns[column].styleId) : nullptr;
-        if (cellStyleId.empty())
-            return m_workbook.format(combineStyles(m_tableStyle, columnStyle, style(rowStyleId), nullptr));
-        std::string key = rowStyleId + '\n' + cellStyleId + '\n' + std::to_string(column);
-        auto found = m_cellFormats.find(key);
-        if (found != m_cellFormats.end()) return found->second;
-        lxw_format* format =
-            m_workbook.format(combineStyles(m_tableStyle, columnStyle, style(rowStyleId), style(cellStyleId)));
-        m_cellFormats.emplace(std::move(key), format);
-        return format;
+        if (style < m_formats.size() && m_formats[style]) return *m_formats[style];
+        if (style >= m_formats.size()) m_formats.resize(style + 1);
+        lxw_format* made = m_workbook.format(m_view.styles().at(style));
+        m_formats[style] = made;
+        return made;
     }
 
     Workbook& m_workbook;
     lxw_worksheet* m_sheet;
+    const dez::TableView& m_view;
     const dez::Table& m_table;
-    const std::unordered_map<std::string, const dez::Style*>& m_styles;
     const bool m_numbers;
     const std::function<void(const std::string&)>& m_warn;
     std::string m_label;
-    const dez::Style* m_tableStyle = nullptr;
 
-    long long m_nextRow = 0;
     int m_headRows = 0;
     bool m_inBody = false;
-    std::vector<Block> m_active;   // blocks of the current part not yet finished
-    std::vector<Block> m_waiting;  // the body's blocks, while the head is written
-    std::vector<Block*> m_covering;
-    std::vector<lxw_format*> m_formats;
-    std::unordered_map<std::string, std::vector<std::optional<lxw_format*>>> m_rowFormats;
-    std::unordered_map<std::string, lxw_format*> m_cellFormats;
+    std::list<Block> m_blocks;             // begun, not ended
+    std::vector<const Block*> m_covering;  // per column, the block over it
+    std::vector<std::optional<lxw_format*>> m_formats;
 };
 
 std::string directoryOf(const std::string& path)
@@ -483,15 +384,12 @@ constexpr long long zip64Threshold = 1LL << 30;
 
 void convert(const ConvertOptions& options, const std::function<void(const std::string&)>& warn)
 {
-    dez::Reader reader = dez::Reader::open(options.input, options.read);
+    dez::TableView view(dez::Reader::open(options.input, options.read));
     std::size_t warningsShown = 0;
-    const auto showReaderWarnings = [&] {
-        const auto& warnings = reader.warnings();
+    const auto showWarnings = [&] {
+        const auto& warnings = view.warnings();
         for (; warningsShown < warnings.size(); ++warningsShown) warn(warnings[warningsShown].toString());
     };
-
-    std::unordered_map<std::string, const dez::Style*> styles;
-    for (const dez::Style& style : reader.styles()) styles.emplace(style.id, &style);
 
     struct stat input {};
     const bool large = options.input != "-" && ::stat(options.input.c_str(), &input) == 0
@@ -502,22 +400,20 @@ void convert(const ConvertOptions& options, const std::function<void(const std::
     Workbook workbook(file.temporaryPath(), directoryOf(options.output), large);
 
     SheetNamer namer;
-    dez::Table table;
-    dez::Row row;
-    dez::Section section;
+    dez::ViewRow row;
     int position = 0;
-    while (reader.nextTable(table)) {
+    while (view.nextTable()) {
         ++position;
+        const dez::Table& table = view.table();
         const std::string name = namer.add(table.name, position);
         if (name != table.name)
             warn("table " + std::to_string(position) + " " + quoted(table.name) + " is the sheet " + quoted(name));
-        TableWriter writer(workbook, workbook.addSheet(name), table, position, styles, options.numbers,
-                           reader.fileName(), warn);
-        while (reader.nextRow(row, section)) writer.writeRow(row, section);
+        TableWriter writer(workbook, workbook.addSheet(name), view, options.numbers, warn);
+        while (view.nextRow(row)) writer.writeRow(row);
         writer.finish();
-        showReaderWarnings();
+        showWarnings();
     }
-    showReaderWarnings();
+    showWarnings();
     if (position == 0) workbook.addSheet("Sheet1");  // a workbook holds at least one sheet
 
     workbook.close();
