@@ -7,6 +7,7 @@
 #include <dez/export.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -117,12 +118,25 @@ struct Document {
     std::vector<std::string> warnings;  // "FILE:LINE:COLUMN: message"
 };
 
+// How far reading has come, for a progress display. A reader reads the
+// file twice: pass 1 checks it and finds each table's options (which stand
+// after its rows), pass 2 hands out the rows.
+struct ReadProgress {
+    int pass = 1;
+    int passes = 2;
+    long long bytesRead = 0;    // in this pass
+    long long bytesTotal = -1;  // -1: not known
+};
+
 struct ReadOptions {
     // The file's code page (an iconv name). Empty: the file must be UTF-8.
     std::string codePage;
     // Read texts with a bare '&' or '<' literally up to the closing tag on
     // the same line, as files from writers that did not escape need.
     bool recover = false;
+    // Called after each chunk of about 256 KiB that a pass reads, and once
+    // at each pass's end, on the reading thread. Empty: not called.
+    std::function<void(const ReadProgress&)> progress;
 };
 
 // The file is not a document of this format. what() is

@@ -31,6 +31,7 @@ public:
         return count;
     }
     void rewind() override { m_at = 0; }
+    long long size() const override { return static_cast<long long>(m_bytes.size()); }
 
 private:
     std::string_view m_bytes;
@@ -59,6 +60,11 @@ public:
     void rewind() override
     {
         if (::lseek(m_fd, 0, SEEK_SET) != 0) fail(m_name, std::string("cannot rewind: ") + std::strerror(errno));
+    }
+    long long size() const override
+    {
+        struct stat info {};
+        return ::fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<long long>(info.st_size) : -1;
     }
 
 private:

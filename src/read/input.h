@@ -21,6 +21,8 @@ public:
     virtual std::size_t read(char* buffer, std::size_t size) = 0;
     // Back to the first byte.
     virtual void rewind() = 0;
+    // The number of bytes, or -1 when it is not known.
+    virtual long long size() const = 0;
 };
 
 std::unique_ptr<Source> memorySource(std::string_view bytes);

@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <new>
 #include <optional>
@@ -298,6 +299,10 @@ public:
     {
         if (m_done) return false;
         const std::size_t count = m_source.read(m_buffer.get(), kChunk);
+        if (progress) {
+            m_progress.bytesRead += static_cast<long long>(count);
+            progress(m_progress);
+        }
         const int status = xmlParseChunk(m_context, m_buffer.get(), static_cast<int>(count), count == 0);
         if (m_error) throw *m_error;
         if (status != 0) {
@@ -317,6 +322,15 @@ public:
 
     int line() const { return m_context->input ? m_context->input->line : 0; }
     int column() const { return m_context->input ? m_context->input->col : 0; }
+
+    // Told after each chunk; set by reportProgress().
+    std::function<void(const ReadProgress&)> progress;
+    void reportProgress(const std::function<void(const ReadProgress&)>& to, int pass, long long total)
+    {
+        progress = to;
+        m_progress.pass = pass;
+        m_progress.bytesTotal = total;
+    }
 
     // First pass: the options of every table, in file order.
     std::vector<TableOptions> options;
@@ -1044,6 +1058,7 @@ private:
 
     dez::Table m_table;
     TableOptions m_tableOptions;
+    ReadProgress m_progress;
     int m_cellsInRow = 0;
     std::size_t m_tableIndex = 0;
     bool m_headerSent = false;
@@ -1065,6 +1080,7 @@ struct Reader::Impl {
     std::vector<read_detail::TableOptions> tableOptions;
     std::unique_ptr<Parser> parser;
     std::optional<ReadError> failure;
+    std::function<void(const ReadProgress&)> progress;
 
     // Runs `step`, keeping the first error for every later call.
     template <class F>
@@ -1083,12 +1099,14 @@ struct Reader::Impl {
     {
         {
             Parser first(*source, name, true);
+            first.reportProgress(progress, 1, source->size());
             while (first.feed()) {
             }
             tableOptions = std::move(first.options);
         }
         source->rewind();
         parser = std::make_unique<Parser>(*source, name, false);
+        parser->reportProgress(progress, 2, source->size());
         parser->tableOptions = &tableOptions;
         parser->recovered.assign(std::make_move_iterator(recovered.begin()), std::make_move_iterator(recovered.end()));
         while (!parser->stylesDone && parser->feed()) {
@@ -1100,6 +1118,7 @@ struct Reader::Impl {
     {
         auto impl = std::make_unique<Impl>();
         impl->name = name;
+        impl->progress = options.progress;
         std::vector<Warning> recovered;
         if (!options.codePage.empty() || options.recover)
             source = read_detail::convertedSource(*source, options, name, recovered);

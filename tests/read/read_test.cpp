@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sys/stat.h>
 #include <thread>
@@ -238,6 +239,40 @@ TEST(Reader, GivesOptionsAndMergesBeforeRowsAndSkipsUnreadRows)
     EXPECT_FALSE(reader.nextRow(row, section));
     EXPECT_FALSE(reader.nextTable(table));
     EXPECT_FALSE(reader.nextTable(table));
+}
+
+TEST(Reader, ReportsProgressOfBothPasses)
+{
+    std::string rows;
+    for (int r = 0; r < 20000; ++r) rows += rowWith("row " + std::to_string(r) + " of the table");
+    const std::string xml = documentWith(tableWith(rows));
+    std::vector<dez::ReadProgress> seen;
+    ReadOptions options;
+    options.progress = [&](const dez::ReadProgress& p) { seen.push_back(p); };
+    Reader reader = Reader::fromMemory(xml, options);
+    // Pass 1 is over once the reader is open.
+    ASSERT_FALSE(seen.empty());
+    const auto total = static_cast<long long>(xml.size());
+    const auto inPass = [&](int pass) {
+        std::vector<long long> bytes;
+        for (const dez::ReadProgress& p : seen) {
+            EXPECT_EQ(p.passes, 2);
+            EXPECT_EQ(p.bytesTotal, total);
+            if (p.pass == pass) bytes.push_back(p.bytesRead);
+        }
+        return bytes;
+    };
+    EXPECT_EQ(inPass(1).back(), total);
+    dez::Table table;
+    dez::Row row;
+    Section section;
+    ASSERT_TRUE(reader.nextTable(table));
+    while (reader.nextRow(row, section)) {
+    }
+    const std::vector<long long> second = inPass(2);
+    EXPECT_GT(second.size(), 2u);  // a few chunks, not one call
+    EXPECT_TRUE(std::is_sorted(second.begin(), second.end()));
+    EXPECT_EQ(second.back(), total);
 }
 
 TEST(Reader, ReadsStandardInputThroughAPipe)
