@@ -105,9 +105,9 @@ struct Table {
     std::vector<Row> headRows, bodyRows;
     std::vector<MergeBlock> headMerges, bodyMerges;
     bool headVertical = true, headHorizontal = true, bodyVertical = true, bodyHorizontal = true;
-    // The most cells any row of the table holds, head rows included (known
-    // before the first row; it may exceed columns.size()).
-    int widestRow = 0;
+    // From the reader's first pass, known before the first row: the number
+    // of head and body rows, and the most cells any row holds.
+    long long headRowCount = 0, bodyRowCount = 0, widestRow = 0;
     int line = 0, column = 0;  // where the Table element stands
 };
 
@@ -134,13 +134,16 @@ struct ReadOptions {
     // Read texts with a bare '&' or '<' literally up to the closing tag on
     // the same line, as files from writers that did not escape need.
     bool recover = false;
-    // Called after each chunk of about 256 KiB that a pass reads, and once
-    // at each pass's end, on the reading thread. Empty: not called.
+    // Called on the caller's thread as reading goes on: during pass 1 after
+    // each chunk of about 256 KiB (within Reader::open), during pass 2 as
+    // rows are handed out. Empty: not called.
     std::function<void(const ReadProgress&)> progress;
 };
 
-// The file is not a document of this format. what() is
-// "FILE:LINE:COLUMN: message".
+// The file is not a document of this format, or cannot be read. what() is
+// "FILE:LINE:COLUMN: message", or "FILE: message" for an error that has no
+// place in the file (line() is 0), such as a file that cannot be opened or
+// is empty.
 class DEZ_READ_API ReadError : public std::runtime_error {
 public:
     ReadError(std::string file, int line, int column, const std::string& message);
@@ -187,8 +190,10 @@ enum class Section {
 // and the styles are held at a time. Every error throws ReadError.
 class DEZ_READ_API Reader {
 public:
-    // Opens a file; "-" reads standard input (spooled to a private temporary
-    // file, since a table's options stand after its rows).
+    // Opens a file; "-" reads standard input. Standard input, a pipe or a
+    // device is copied to a private temporary file while the first pass
+    // reads it, since a table's options stand after its rows; the copy stops
+    // where the first error does.
     static Reader open(const std::string& path, const ReadOptions& options = {});
     // Reads bytes held by the caller, who keeps them alive while reading.
     static Reader fromMemory(std::string_view bytes, const ReadOptions& options = {},

@@ -13,10 +13,10 @@
 //   with its spans and hides the cells it covers;
 // - rows longer than the table's columns: the table widens to its widest
 //   row, with one warning per table, so no cell is dropped.
-// Rows come out in order, each exactly width() cells wide. Memory stays
-// bounded by the rows a merge block can still cover, never the whole table
-// (merge blocks stand after the rows in the file; until their last row has
-// been seen a block cannot be checked against the table's end).
+// Rows come out in order, each exactly width() cells wide, one at a time:
+// the reader's first pass counts each part's rows and finds the widest row,
+// so the table's width and the fate of every merge block are known before
+// its first row, and the view holds no more than the reader does.
 #ifndef DEZ_TABLE_VIEW_H
 #define DEZ_TABLE_VIEW_H
 

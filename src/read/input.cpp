@@ -31,6 +31,7 @@ public:
         return count;
     }
     void rewind() override { m_at = 0; }
+    bool rewindable() const override { return true; }
     long long size() const override { return static_cast<long long>(m_bytes.size()); }
 
 private:
@@ -38,13 +39,17 @@ private:
     std::size_t m_at = 0;
 };
 
+// A descriptor this source owns: a regular file (rewindable) or a stream.
 class FileSource final : public Source {
 public:
-    FileSource(int fd, std::string name) : m_fd(fd), m_name(std::move(name))
+    FileSource(int fd, std::string name, bool regular = true) : m_fd(fd), m_name(std::move(name)), m_regular(regular)
     {
-        ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        if (m_regular) ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
-    ~FileSource() override { ::close(m_fd); }
+    ~FileSource() override
+    {
+        if (m_fd != STDIN_FILENO) ::close(m_fd);
+    }
     int descriptor() const { return m_fd; }
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
@@ -61,6 +66,7 @@ public:
     {
         if (::lseek(m_fd, 0, SEEK_SET) != 0) fail(m_name, std::string("cannot rewind: ") + std::strerror(errno));
     }
+    bool rewindable() const override { return m_regular; }
     long long size() const override
     {
         struct stat info {};
@@ -70,6 +76,7 @@ public:
 private:
     int m_fd;
     std::string m_name;
+    bool m_regular;
 };
 
 // An unnamed file only this process can reach: O_TMPFILE where the file
@@ -235,30 +242,169 @@ std::unique_ptr<Source> memorySource(std::string_view bytes)
 
 namespace {
 
-// Everything `input` still holds, in a private temporary file.
-std::unique_ptr<Source> spool(int input, const std::string& name)
-{
-    auto copy = std::make_unique<FileSource>(privateTempFile(name), name);
-    const int fd = copy->descriptor();
-    std::unique_ptr<char[]> buffer(new char[kChunk]);
-    for (;;) {
-        const ssize_t count = ::read(input, buffer.get(), kChunk);
-        if (count == 0) break;
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            fail(name, std::string("cannot read: ") + std::strerror(errno));
-        }
-        writeAll(fd, buffer.get(), static_cast<std::size_t>(count), name);
+class SpooledSource final : public Source {
+public:
+    SpooledSource(std::unique_ptr<Source> input, const std::string& name)
+        : m_input(std::move(input)), m_name(name), m_copy(std::make_unique<FileSource>(privateTempFile(name), name))
+    {
     }
-    copy->rewind();
-    return copy;
-}
+
+    std::size_t read(char* buffer, std::size_t size) override
+    {
+        if (m_replaying) return m_copy->read(buffer, size);
+        const std::size_t count = m_input->read(buffer, size);
+        writeAll(m_copy->descriptor(), buffer, count, m_name);
+        return count;
+    }
+
+    void rewind() override
+    {
+        if (!m_replaying) {
+            std::unique_ptr<char[]> rest(new char[kChunk]);
+            while (read(rest.get(), kChunk) > 0) {
+            }
+            m_input.reset();
+            m_replaying = true;
+        }
+        m_copy->rewind();
+    }
+    bool rewindable() const override { return true; }
+    long long size() const override { return m_replaying ? m_copy->size() : -1; }
+
+private:
+    std::unique_ptr<Source> m_input;
+    std::string m_name;
+    std::unique_ptr<FileSource> m_copy;
+    bool m_replaying = false;
+};
+
+class ConvertedSource final : public Source {
+public:
+    ConvertedSource(std::unique_ptr<Source> input, const ReadOptions& options, const std::string& name,
+                    std::vector<Warning>& warnings)
+        : m_input(std::move(input)),
+          m_codePage(options.codePage),
+          m_recover(options.recover),
+          m_name(name),
+          m_warnings(warnings),
+          m_in(new char[kChunk]),
+          m_converted(new char[kChunk * 4])
+    {
+        if (!m_codePage.empty()) {
+            m_converter = ::iconv_open("UTF-8", m_codePage.c_str());
+            if (m_converter == kNoConverter) fail(name, "unknown code page \"" + m_codePage + "\"");
+        }
+    }
+    ~ConvertedSource() override
+    {
+        if (m_converter != kNoConverter) ::iconv_close(m_converter);
+    }
+    ConvertedSource(const ConvertedSource&) = delete;
+    ConvertedSource& operator=(const ConvertedSource&) = delete;
+
+    std::size_t read(char* buffer, std::size_t size) override
+    {
+        while (m_out.size() - m_outAt < size && !m_ended) convertMore();
+        const std::size_t count = std::min(size, m_out.size() - m_outAt);
+        std::memcpy(buffer, m_out.data() + m_outAt, count);
+        m_outAt += count;
+        if (m_outAt == m_out.size()) {
+            m_out.clear();
+            m_outAt = 0;
+        }
+        return count;
+    }
+    void rewind() override { fail(m_name, "cannot rewind a converted input"); }
+    bool rewindable() const override { return false; }
+
+private:
+    static inline const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+    void finishLine()
+    {
+        int column = 0;
+        if (m_recover && recoverLine(m_line, column)) {
+            Warning warning;
+            warning.kind = Warning::Kind::Recovered;
+            warning.file = m_name;
+            warning.line = m_lineNumber;
+            warning.column = column;
+            warning.message = "a bare '&' or '<' in this text: read literally up to the closing tag";
+            m_warnings.push_back(std::move(warning));
+        }
+        if (m_outAt > 0) {
+            m_out.erase(0, m_outAt);
+            m_outAt = 0;
+        }
+        m_out += m_line;
+        m_line.clear();
+        ++m_lineNumber;
+    }
+
+    void takeText(const char* data, std::size_t size)
+    {
+        while (size > 0) {
+            const char* newline = static_cast<const char*>(std::memchr(data, '\n', size));
+            const std::size_t count = newline ? static_cast<std::size_t>(newline - data) + 1 : size;
+            m_line.append(data, count);
+            data += count;
+            size -= count;
+            if (newline) finishLine();
+        }
+    }
+
+    // Reads one chunk of the input and converts what it completes.
+    void convertMore()
+    {
+        const std::size_t count = m_input->read(m_in.get() + m_pending, kChunk - m_pending);
+        const std::size_t available = m_pending + count;
+        if (m_converter == kNoConverter) {
+            takeText(m_in.get(), available);
+            m_pending = 0;
+        } else {
+            char* from = m_in.get();
+            std::size_t left = available;
+            while (left > 0) {
+                char* to = m_converted.get();
+                std::size_t room = kChunk * 4;
+                const std::size_t rc = ::iconv(m_converter, &from, &left, &to, &room);
+                takeText(m_converted.get(), static_cast<std::size_t>(to - m_converted.get()));
+                if (rc != static_cast<std::size_t>(-1)) continue;
+                if (errno == E2BIG) continue;
+                if (errno == EINVAL && count > 0) break;  // completed by the next read
+                const int column = static_cast<int>(m_line.size()) + 1;
+                throw ReadError(m_name, m_lineNumber, column, "bytes that are not " + m_codePage + " text");
+            }
+            std::memmove(m_in.get(), from, left);
+            m_pending = left;
+        }
+        if (count == 0) {
+            if (!m_line.empty()) finishLine();
+            m_ended = true;
+        }
+    }
+
+    std::unique_ptr<Source> m_input;
+    std::string m_codePage;
+    bool m_recover;
+    std::string m_name;
+    std::vector<Warning>& m_warnings;
+    iconv_t m_converter = kNoConverter;
+    std::unique_ptr<char[]> m_in;
+    std::unique_ptr<char[]> m_converted;
+    std::size_t m_pending = 0;  // bytes of an incomplete character kept at the front of m_in
+    std::string m_line;
+    int m_lineNumber = 1;
+    std::string m_out;  // converted lines not yet read, from m_outAt
+    std::size_t m_outAt = 0;
+    bool m_ended = false;
+};
 
 }  // namespace
 
 std::unique_ptr<Source> fileSource(const std::string& path, const std::string& name)
 {
-    if (path == "-") return spool(STDIN_FILENO, name);
+    if (path == "-") return std::make_unique<FileSource>(STDIN_FILENO, name, false);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) fail(name, std::string("cannot open: ") + std::strerror(errno));
     struct stat info {};
@@ -268,101 +414,19 @@ std::unique_ptr<Source> fileSource(const std::string& path, const std::string& n
         fail(name, S_ISDIR(info.st_mode) ? "cannot read: is a directory"
                                          : std::string("cannot read: ") + std::strerror(error));
     }
-    if (!S_ISREG(info.st_mode)) {
-        // A pipe, a terminal or a socket cannot be read twice.
-        struct Closer {
-            int fd;
-            ~Closer() { ::close(fd); }
-        } closer {fd};
-        return spool(fd, name);
-    }
-    return std::make_unique<FileSource>(fd, name);
+    // A pipe, a terminal or a device cannot be read twice.
+    return std::make_unique<FileSource>(fd, name, S_ISREG(info.st_mode));
 }
 
-std::unique_ptr<Source> convertedSource(Source& input, const ReadOptions& options, const std::string& name,
-                                        std::vector<Warning>& warnings)
+std::unique_ptr<Source> spooledSource(std::unique_ptr<Source> input, const std::string& name)
 {
-    iconv_t converter = reinterpret_cast<iconv_t>(-1);
-    if (!options.codePage.empty()) {
-        converter = ::iconv_open("UTF-8", options.codePage.c_str());
-        if (converter == reinterpret_cast<iconv_t>(-1)) fail(name, "unknown code page \"" + options.codePage + "\"");
-    }
-    struct Closer {
-        iconv_t cd;
-        ~Closer()
-        {
-            if (cd != reinterpret_cast<iconv_t>(-1)) ::iconv_close(cd);
-        }
-    } closer {converter};
+    return std::make_unique<SpooledSource>(std::move(input), name);
+}
 
-    const int fd = privateTempFile(name);
-    auto output = std::make_unique<FileSource>(fd, name);
-    std::unique_ptr<char[]> in(new char[kChunk]);
-    std::unique_ptr<char[]> converted(new char[kChunk * 4]);
-    std::size_t pending = 0;  // bytes of an incomplete character kept at the front of `in`
-    std::string line;
-    int lineNumber = 1;
-    std::string out;
-
-    auto finishLine = [&] {
-        int column = 0;
-        if (options.recover && recoverLine(line, column)) {
-            Warning warning;
-            warning.kind = Warning::Kind::Recovered;
-            warning.file = name;
-            warning.line = lineNumber;
-            warning.column = column;
-            warning.message = "a bare '&' or '<' in this text: read literally up to the closing tag";
-            warnings.push_back(std::move(warning));
-        }
-        out += line;
-        line.clear();
-        ++lineNumber;
-        if (out.size() >= kChunk) {
-            writeAll(fd, out.data(), out.size(), name);
-            out.clear();
-        }
-    };
-    auto takeText = [&](const char* data, std::size_t size) {
-        while (size > 0) {
-            const char* newline = static_cast<const char*>(std::memchr(data, '\n', size));
-            const std::size_t count = newline ? static_cast<std::size_t>(newline - data) + 1 : size;
-            line.append(data, count);
-            data += count;
-            size -= count;
-            if (newline) finishLine();
-        }
-    };
-
-    for (;;) {
-        const std::size_t count = input.read(in.get() + pending, kChunk - pending);
-        const std::size_t available = pending + count;
-        if (converter == reinterpret_cast<iconv_t>(-1)) {
-            takeText(in.get(), available);
-            pending = 0;
-        } else {
-            char* from = in.get();
-            std::size_t left = available;
-            while (left > 0) {
-                char* to = converted.get();
-                std::size_t room = kChunk * 4;
-                const std::size_t rc = ::iconv(converter, &from, &left, &to, &room);
-                takeText(converted.get(), static_cast<std::size_t>(to - converted.get()));
-                if (rc != static_cast<std::size_t>(-1)) continue;
-                if (errno == E2BIG) continue;
-                if (errno == EINVAL && count > 0) break;  // completed by the next read
-                const int column = static_cast<int>(line.size()) + 1;
-                throw ReadError(name, lineNumber, column, "bytes that are not " + options.codePage + " text");
-            }
-            std::memmove(in.get(), from, left);
-            pending = left;
-        }
-        if (count == 0) break;
-    }
-    if (!line.empty()) finishLine();
-    writeAll(fd, out.data(), out.size(), name);
-    output->rewind();
-    return output;
+std::unique_ptr<Source> convertedSource(std::unique_ptr<Source> input, const ReadOptions& options,
+                                        const std::string& name, std::vector<Warning>& warnings)
+{
+    return std::make_unique<ConvertedSource>(std::move(input), options, name, warnings);
 }
 
 }  // namespace dez::read_detail

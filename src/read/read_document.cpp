@@ -9,6 +9,7 @@ namespace {
 
 std::string position(const std::string& file, int line, int column)
 {
+    if (line <= 0) return file + ": ";
     return file + ':' + std::to_string(line) + ':' + std::to_string(column) + ": ";
 }
 

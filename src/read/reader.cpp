@@ -1,9 +1,10 @@
-// The pull reader. libxml2's SAX2 push parser is fed one chunk at a time and
-// its callbacks queue what a chunk completes (a table's head, rows, the end
-// of a table), which the pull calls hand out. A first pass over the same
-// bytes, which keeps no texts, checks the whole file and collects every
-// table's grid flags and merge blocks, since the file writes them after the
-// rows and callers need them before.
+// The pull reader. libxml2's SAX2 parser reads the input itself through a
+// callback (pull mode, so that no token is rescanned as it grows). A first
+// pass, which keeps no texts, checks the whole file and collects every
+// table's grid flags, merge blocks and row counts, since the file writes
+// them after the rows and callers need them before. The second pass runs on
+// a thread of its own and hands what it completes (a table's head, rows, the
+// end of a table) to the caller's thread in bounded batches.
 #include "read/input.h"
 
 #include <dez/read.h>
@@ -13,14 +14,16 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
-#include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <thread>
 #include <unordered_set>
 
 namespace dez {
@@ -35,7 +38,14 @@ constexpr char kTableNamespace[] = "http://dez.invalid/Table";
 constexpr std::size_t kMaxDepth = 64;
 // Warnings kept per file; one more says that the rest were left out.
 constexpr std::size_t kMaxWarnings = 1000;
+// The format's elements carry at most eight attributes. libxml2 compares
+// every attribute of an element with every other, so many thousands cost
+// seconds: more than this many are refused.
+constexpr int kMaxAttributes = 10000;
 constexpr std::size_t kChunk = 256 * 1024;
+// What the second pass collects before it hands a batch over.
+constexpr std::size_t kBatchRows = 512;
+constexpr std::size_t kBatchBytes = 1024 * 1024;
 
 // Every element the format knows, by its place.
 enum class Kind : unsigned char {
@@ -252,7 +262,62 @@ struct Event {
 struct TableOptions {
     std::vector<MergeBlock> headMerges, bodyMerges;
     bool headVertical = true, headHorizontal = true, bodyVertical = true, bodyHorizontal = true;
-    int widestRow = 0;
+    long long headRowCount = 0, bodyRowCount = 0;
+    long long widestRow = 0;
+};
+
+// What the second pass hands to the caller's thread at a time.
+struct Batch {
+    std::deque<Event> events;
+    std::deque<Table> tables;
+    std::vector<Warning> warnings;
+    std::optional<std::string> lastModified;
+    std::optional<std::vector<Style>> styles;  // once, when the styles are complete
+    std::size_t bytes = 0;                     // of the texts in `events`
+    long long bytesRead = 0;                   // of the input, so far
+    bool finished = false;                     // the last batch
+    std::optional<ReadError> error;            // why the pass ended early
+};
+
+// One batch at a time from the parsing thread to the caller's.
+class Channel {
+public:
+    // Waits until the previous batch was taken, then hands `batch` over and
+    // leaves it empty. False when the reader was closed.
+    bool send(Batch& batch)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_slot || m_closed; });
+        if (m_closed) return false;
+        m_slot.emplace(std::move(batch));
+        batch = Batch {};
+        m_changed.notify_all();
+        return true;
+    }
+
+    Batch receive()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_slot.has_value(); });
+        Batch batch = std::move(*m_slot);
+        m_slot.reset();
+        m_changed.notify_all();
+        return batch;
+    }
+
+    // The caller is done: the parsing thread stops at its next batch.
+    void close()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closed = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::optional<Batch> m_slot;
+    bool m_closed = false;
 };
 
 }  // namespace
@@ -281,7 +346,7 @@ public:
         sax.entityDecl = &Parser::onEntity;
         sax.getEntity = &Parser::onGetEntity;
         sax.serror = &Parser::onError;
-        m_context = xmlCreatePushParserCtxt(&sax, this, nullptr, 0, name.c_str());
+        m_context = xmlCreateIOParserCtxt(&sax, this, &Parser::onRead, nullptr, this, XML_CHAR_ENCODING_NONE);
         if (!m_context) throw std::bad_alloc();
         // No network, no entity substitution, no DTD; huge texts allowed,
         // which is safe only because a DOCTYPE is refused outright.
@@ -294,55 +359,40 @@ public:
     Parser(const Parser&) = delete;
     Parser& operator=(const Parser&) = delete;
 
-    // Parses the next chunk; false once the input has ended. Throws ReadError.
-    bool feed()
+    // Parses the whole input. Throws ReadError.
+    void run()
     {
-        if (m_done) return false;
-        const std::size_t count = m_source.read(m_buffer.get(), kChunk);
-        if (progress) {
-            m_progress.bytesRead += static_cast<long long>(count);
-            progress(m_progress);
-        }
-        const int status = xmlParseChunk(m_context, m_buffer.get(), static_cast<int>(count), count == 0);
+        xmlParseDocument(m_context);
         if (m_error) throw *m_error;
-        if (status != 0) {
+        if (!m_context->wellFormed) {
             const xmlError* error = xmlCtxtGetLastError(m_context);
             throw ReadError(m_name, error ? error->line : 0, error ? error->int2 : 0,
                             error && error->message ? trimmed(error->message) : "not well-formed XML");
         }
-        if (count == 0) {
-            m_done = true;
-            if (!m_rootEnded) throw ReadError(m_name, line(), column(), "the document ends before </DocRoot>");
-            flushRecovered(std::numeric_limits<int>::max());
-        } else {
-            flushRecovered(line() - 1);
-        }
-        return !m_done;
+        if (!m_rootEnded) throw ReadError(m_name, line(), column(), "the document ends before </DocRoot>");
+        flushRecovered(std::numeric_limits<int>::max());
+    }
+
+    // Second pass: sends what is left, and why the pass ended if it failed.
+    void sendLast(std::optional<ReadError> error)
+    {
+        m_batch.error = std::move(error);
+        m_batch.finished = true;
+        m_batch.bytesRead = m_bytesRead;
+        if (channel) channel->send(m_batch);
     }
 
     int line() const { return m_context->input ? m_context->input->line : 0; }
     int column() const { return m_context->input ? m_context->input->col : 0; }
 
-    // Told after each chunk; set by reportProgress().
-    std::function<void(const ReadProgress&)> progress;
-    void reportProgress(const std::function<void(const ReadProgress&)>& to, int pass, long long total)
-    {
-        progress = to;
-        m_progress.pass = pass;
-        m_progress.bytesTotal = total;
-    }
-
     // First pass: the options of every table, in file order.
     std::vector<TableOptions> options;
+    // Told the bytes read so far after each chunk (the first pass, on the caller's thread).
+    std::function<void(long long)> progress;
 
     // Second pass.
     const std::vector<TableOptions>* tableOptions = nullptr;
-    std::deque<Event> events;
-    std::deque<Table> tables;
-    std::string lastModified;
-    std::vector<Style> styles;
-    bool stylesDone = false;
-    std::vector<Warning> warnings;
+    Channel* channel = nullptr;
     std::deque<Warning> recovered;  // from the conversion, merged in by line
 
 private:
@@ -385,13 +435,16 @@ private:
 
     void keep(Warning warning)
     {
-        if (warnings.size() < kMaxWarnings) {
-            warnings.push_back(std::move(warning));
-        } else if (warnings.size() == kMaxWarnings) {
+        if (m_warningCount < kMaxWarnings) {
+            m_batch.warnings.push_back(std::move(warning));
+        } else if (m_warningCount == kMaxWarnings) {
             warning.kind = Warning::Kind::Other;
             warning.message = "more warnings left out";
-            warnings.push_back(std::move(warning));
+            m_batch.warnings.push_back(std::move(warning));
+        } else {
+            return;
         }
+        ++m_warningCount;
     }
 
     void flushRecovered(int upToLine)
@@ -403,6 +456,40 @@ private:
     }
 
     // --- libxml2 callbacks; none lets an exception into the C parser.
+
+    // libxml2 asks for a few kilobytes at a time; the input is read in larger chunks.
+    static int onRead(void* context, char* buffer, int size)
+    {
+        Parser& parser = self(context);
+        // An input that has already failed ends here, so that nothing more of it is read.
+        if (parser.m_error) return 0;
+        // libxml2 grows its attribute table while it reads a start tag, before
+        // the comparison of each attribute with every other one.
+        if (parser.m_context && parser.m_context->maxatts > 10 * kMaxAttributes) {
+            parser.fail("more than " + std::to_string(kMaxAttributes) + " attributes on one element");
+            return 0;
+        }
+        try {
+            if (parser.m_bufferAt == parser.m_bufferEnd) {
+                parser.m_bufferAt = 0;
+                parser.m_bufferEnd = parser.m_source.read(parser.m_buffer.get(), kChunk);
+                parser.m_bytesRead += static_cast<long long>(parser.m_bufferEnd);
+                if (parser.progress) parser.progress(parser.m_bytesRead);
+                if (parser.m_start.size() < 64)
+                    parser.m_start.append(parser.m_buffer.get(), std::min<std::size_t>(64, parser.m_bufferEnd));
+                if (parser.m_bufferEnd > 0) parser.m_readAny = true;
+            }
+            const std::size_t count = std::min(static_cast<std::size_t>(size), parser.m_bufferEnd - parser.m_bufferAt);
+            std::memcpy(buffer, parser.m_buffer.get() + parser.m_bufferAt, count);
+            parser.m_bufferAt += count;
+            return static_cast<int>(count);
+        } catch (const ReadError& error) {
+            parser.m_error.emplace(error);
+        } catch (const std::bad_alloc&) {
+            parser.fail("out of memory");
+        }
+        return 0;
+    }
 
     static void onStart(void* context, const xmlChar* local, const xmlChar* prefix, const xmlChar* uri, int,
                         const xmlChar**, int count, int, const xmlChar** attributes)
@@ -461,6 +548,20 @@ private:
         Parser& parser = self(context);
         if (parser.m_error) return;
         std::string message = error->message ? trimmed(error->message) : "not well-formed XML";
+        if (!parser.m_sawRoot) {
+            // Before the first element, say what the file is rather than where libxml2 stopped.
+            if (!parser.m_readAny) {
+                parser.m_error.emplace(parser.m_name, 0, 0, "the file is empty");
+                parser.m_context->disableSAX = 1;
+                return;
+            }
+        }
+        // libxml2 takes a NUL byte for the end of its input.
+        const xmlParserInput* input = parser.m_context->input;
+        if (!parser.m_sawRoot && !parser.startsLikeXml())
+            message = "not an XML document";
+        else if (input && input->cur && input->cur < input->end && *input->cur == '\0')
+            message = "a NUL byte, which XML does not allow";
         if (error->code == XML_ERR_INVALID_CHAR || error->code == XML_ERR_INVALID_ENCODING) {
             if (message.rfind("Input is not proper UTF-8", 0) == 0) {
                 const char* bytes = std::strstr(error->message, "Bytes: ");
@@ -476,6 +577,31 @@ private:
         // libxml2 goes on from here with pointers into its input, so it is
         // only told to make no more callbacks; feed() throws the error.
         parser.m_context->disableSAX = 1;
+    }
+
+    // Whether the first bytes other than a byte-order mark and blanks are '<'.
+    bool startsLikeXml() const
+    {
+        std::size_t at = m_start.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        while (at < m_start.size() && std::strchr(" \t\r\n", m_start[at]) && m_start[at] != '\0') ++at;
+        return at < m_start.size() && m_start[at] == '<';
+    }
+
+    // The styles are complete: the caller's thread may have them.
+    void stylesComplete()
+    {
+        if (m_stylesDone) return;
+        m_stylesDone = true;
+        if (m_optionsPass) return;
+        m_batch.styles.emplace(std::move(m_styles));
+        handOver();
+    }
+
+    void handOver()
+    {
+        if (!channel) return;
+        m_batch.bytesRead = m_bytesRead;
+        if (!channel->send(m_batch)) fail("the reader was closed");
     }
 
     // --- element handling
@@ -509,7 +635,7 @@ private:
 
     // Past the last warning kept, names are no longer remembered either, so
     // a file of endless distinct names cannot grow the reader's memory.
-    bool warningsFull() const { return warnings.size() > kMaxWarnings; }
+    bool warningsFull() const { return m_warningCount > kMaxWarnings; }
 
     void unknownName(const std::string& what, const std::string& name)
     {
@@ -525,6 +651,11 @@ private:
 
     void start(const xmlChar* local, const xmlChar* prefix, const xmlChar* uri, int count, const xmlChar** attributes)
     {
+        m_sawRoot = true;
+        if (count > kMaxAttributes) {
+            fail("more than " + std::to_string(kMaxAttributes) + " attributes on one element");
+            return;
+        }
         if (m_stack.size() + m_skipDepth >= kMaxDepth) {
             fail("elements nested more than " + std::to_string(kMaxDepth) + " deep");
             return;
@@ -677,7 +808,7 @@ private:
                 if (!a.is("version", false)) unknownAttribute(kind, a);
             break;
         case Kind::Styles:
-            if (stylesDone) fail("Styles after the first Table or a second Styles");
+            if (m_stylesDone) fail("Styles after the first Table or a second Styles");
             break;
         case Kind::LastModified:
         case Kind::NumberFormat:
@@ -721,7 +852,7 @@ private:
             }
             break;
         case Kind::Table:
-            stylesDone = true;
+            stylesComplete();
             m_tableOptions = TableOptions {};
             m_table = dez::Table {};
             m_table.line = line();
@@ -793,7 +924,8 @@ private:
             break;
         case Kind::Row:
             if (m_optionsPass) {
-                m_cellsInRow = 0;
+                ++(m_section == Section::Head ? m_tableOptions.headRowCount : m_tableOptions.bodyRowCount);
+                m_cellCount = 0;
                 break;
             }
             m_row.styleId.clear();
@@ -809,7 +941,7 @@ private:
             break;
         case Kind::Cell:
             if (m_optionsPass) {
-                ++m_cellsInRow;
+                ++m_cellCount;
                 break;
             }
             m_cellStyle.clear();
@@ -977,9 +1109,11 @@ private:
         m_table.headHorizontal = options.headHorizontal;
         m_table.bodyVertical = options.bodyVertical;
         m_table.bodyHorizontal = options.bodyHorizontal;
+        m_table.headRowCount = options.headRowCount;
+        m_table.bodyRowCount = options.bodyRowCount;
         m_table.widestRow = options.widestRow;
-        tables.push_back(std::move(m_table));
-        events.push_back(Event {Event::TableReady, Section::Body, {}});
+        m_batch.tables.push_back(std::move(m_table));
+        m_batch.events.push_back(Event {Event::TableReady, Section::Body, {}});
     }
 
     void finish(Kind kind)
@@ -987,13 +1121,13 @@ private:
         switch (kind) {
         case Kind::DocRoot:
             m_rootEnded = true;
-            stylesDone = true;
-            if (!m_optionsPass) events.push_back(Event {Event::DocumentEnd, Section::Body, {}});
+            stylesComplete();
+            if (!m_optionsPass) m_batch.events.push_back(Event {Event::DocumentEnd, Section::Body, {}});
             break;
-        case Kind::Styles: stylesDone = true; break;
+        case Kind::Styles: stylesComplete(); break;
         case Kind::LastModified:
             m_collectText = false;
-            lastModified = std::move(m_text);
+            if (!m_optionsPass) m_batch.lastModified = std::move(m_text);
             break;
         case Kind::NumberFormat:
             m_collectText = false;
@@ -1003,7 +1137,7 @@ private:
             if (m_optionsPass) break;
             if (!m_styleIds.insert(m_style.id).second)
                 warn(Warning::Kind::Other, "style \"" + m_style.id + "\" is defined twice; the first one counts");
-            styles.push_back(std::move(m_style));
+            m_styles.push_back(std::move(m_style));
             break;
         case Kind::Cell:
             if (m_optionsPass) break;
@@ -1012,12 +1146,14 @@ private:
             break;
         case Kind::Row:
             if (m_optionsPass) {
-                m_tableOptions.widestRow = std::max(m_tableOptions.widestRow, m_cellsInRow);
+                if (m_cellCount > m_tableOptions.widestRow) m_tableOptions.widestRow = m_cellCount;
                 break;
             }
             // A row longer than the column group gave no room for must not keep spare room.
             if (m_row.cells.capacity() != m_row.cells.size()) m_row.cells.shrink_to_fit();
-            events.push_back(Event {Event::RowReady, m_section, std::move(m_row)});
+            for (const Cell& cell : m_row.cells) m_batch.bytes += cell.text.size() + cell.styleId.size() + sizeof cell;
+            m_batch.events.push_back(Event {Event::RowReady, m_section, std::move(m_row)});
+            if (m_batch.events.size() >= kBatchRows || m_batch.bytes >= kBatchBytes) handOver();
             break;
         case Kind::TableGrid: sendHeader(); break;
         case Kind::Table:
@@ -1027,7 +1163,7 @@ private:
             }
             sendHeader();
             ++m_tableIndex;
-            events.push_back(Event {Event::TableEnd, Section::Body, {}});
+            m_batch.events.push_back(Event {Event::TableEnd, Section::Body, {}});
             break;
         default: break;
         }
@@ -1036,12 +1172,20 @@ private:
     Source& m_source;
     std::string m_name;
     bool m_optionsPass;
-    std::unique_ptr<char[]> m_buffer;
+    std::unique_ptr<char[]> m_buffer;  // read ahead of what libxml2 asks for
+    std::size_t m_bufferAt = 0, m_bufferEnd = 0;
+    long long m_bytesRead = 0;
+    std::string m_start;  // the input's first bytes, to name what a file is not
+    bool m_readAny = false;
     xmlParserCtxtPtr m_context = nullptr;
     std::optional<ReadError> m_error;
     bool m_stopped = false;
-    bool m_done = false;
+    bool m_sawRoot = false;
     bool m_rootEnded = false;
+    bool m_stylesDone = false;
+    Batch m_batch;
+    std::size_t m_warningCount = 0;
+    std::vector<Style> m_styles;
 
     std::vector<Kind> m_stack;
     std::size_t m_skipDepth = 0;  // depth inside an unknown element
@@ -1058,8 +1202,6 @@ private:
 
     dez::Table m_table;
     TableOptions m_tableOptions;
-    ReadProgress m_progress;
-    int m_cellsInRow = 0;
     std::size_t m_tableIndex = 0;
     bool m_headerSent = false;
     bool m_sawGrid = false, m_sawHead = false, m_sawBody = false;  // parts of the current table seen
@@ -1067,20 +1209,45 @@ private:
     std::size_t m_columnCount = 0;  // of the current table, for the room of a row's cells
     Row m_row;
     std::string m_cellStyle;
+    long long m_cellCount = 0;  // of the current row, first pass
 };
 
 }  // namespace read_detail
 
+using read_detail::Batch;
+using read_detail::Channel;
 using read_detail::Event;
 using read_detail::Parser;
 
 struct Reader::Impl {
     std::string name;
+    std::vector<Warning> recovered;  // written by the conversion during the first pass
     std::unique_ptr<read_detail::Source> source;
     std::vector<read_detail::TableOptions> tableOptions;
     std::unique_ptr<Parser> parser;
+    Channel channel;
+    std::thread worker;
+
+    // What the second pass has handed over and the caller not yet taken.
+    std::deque<Event> events;
+    std::deque<Table> tables;
+    std::vector<Warning> warnings;
+    std::string lastModified;
+    std::vector<Style> styles;
+    bool stylesReceived = false;
+    bool finished = false;
+    std::optional<ReadError> pending;  // thrown once the events before it are taken
     std::optional<ReadError> failure;
     std::function<void(const ReadProgress&)> progress;
+
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl()
+    {
+        channel.close();
+        if (worker.joinable()) worker.join();
+    }
 
     // Runs `step`, keeping the first error for every later call.
     template <class F>
@@ -1095,22 +1262,57 @@ struct Reader::Impl {
         }
     }
 
-    void start(std::vector<Warning> recovered)
+    // Takes the next batch; false when there is none.
+    bool receive()
+    {
+        if (finished) {
+            if (pending) throw *pending;
+            return false;
+        }
+        Batch batch = channel.receive();
+        // The second pass's progress is told on the caller's thread, as batches arrive.
+        if (progress) progress(ReadProgress {2, 2, batch.bytesRead, source->size()});
+        for (Event& event : batch.events) events.push_back(std::move(event));
+        for (Table& table : batch.tables) tables.push_back(std::move(table));
+        for (Warning& warning : batch.warnings) warnings.push_back(std::move(warning));
+        if (batch.lastModified) lastModified = std::move(*batch.lastModified);
+        if (batch.styles) {
+            styles = std::move(*batch.styles);
+            stylesReceived = true;
+        }
+        if (batch.error) pending = std::move(batch.error);
+        if (batch.finished) finished = true;
+        return true;
+    }
+
+    void start()
     {
         {
             Parser first(*source, name, true);
-            first.reportProgress(progress, 1, source->size());
-            while (first.feed()) {
-            }
+            if (progress) first.progress = [this](long long bytes) { progress({1, 2, bytes, source->size()}); };
+            first.run();
             tableOptions = std::move(first.options);
         }
         source->rewind();
         parser = std::make_unique<Parser>(*source, name, false);
-        parser->reportProgress(progress, 2, source->size());
         parser->tableOptions = &tableOptions;
+        parser->channel = &channel;
         parser->recovered.assign(std::make_move_iterator(recovered.begin()), std::make_move_iterator(recovered.end()));
-        while (!parser->stylesDone && parser->feed()) {
+        recovered.clear();
+        worker = std::thread([this] {
+            std::optional<ReadError> error;
+            try {
+                parser->run();
+            } catch (const ReadError& failed) {
+                error = failed;
+            } catch (const std::bad_alloc&) {
+                error.emplace(name, 0, 0, "out of memory");
+            }
+            parser->sendLast(std::move(error));
+        });
+        while (!stylesReceived && receive()) {
         }
+        if (!stylesReceived && pending) throw *pending;
     }
 
     static std::unique_ptr<Impl> make(std::unique_ptr<read_detail::Source> source, const ReadOptions& options,
@@ -1119,11 +1321,11 @@ struct Reader::Impl {
         auto impl = std::make_unique<Impl>();
         impl->name = name;
         impl->progress = options.progress;
-        std::vector<Warning> recovered;
         if (!options.codePage.empty() || options.recover)
-            source = read_detail::convertedSource(*source, options, name, recovered);
+            source = read_detail::convertedSource(std::move(source), options, name, impl->recovered);
+        if (!source->rewindable()) source = read_detail::spooledSource(std::move(source), name);
         impl->source = std::move(source);
-        impl->start(std::move(recovered));
+        impl->start();
         return impl;
     }
 };
@@ -1150,34 +1352,34 @@ const std::string& Reader::fileName() const
 }
 const std::string& Reader::lastModified() const
 {
-    return m_impl->parser->lastModified;
+    return m_impl->lastModified;
 }
 const std::vector<Style>& Reader::styles() const
 {
-    return m_impl->parser->styles;
+    return m_impl->styles;
 }
 const std::vector<Warning>& Reader::warnings() const
 {
-    return m_impl->parser->warnings;
+    return m_impl->warnings;
 }
 
 bool Reader::nextTable(Table& table)
 {
     return m_impl->guarded([&] {
-        Parser& parser = *m_impl->parser;
+        Impl& impl = *m_impl;
         for (;;) {
-            while (!parser.events.empty()) {
-                Event& event = parser.events.front();
+            while (!impl.events.empty()) {
+                Event& event = impl.events.front();
                 if (event.type == Event::DocumentEnd) return false;
                 if (event.type == Event::TableReady) {
-                    table = std::move(parser.tables.front());
-                    parser.tables.pop_front();
-                    parser.events.pop_front();
+                    table = std::move(impl.tables.front());
+                    impl.tables.pop_front();
+                    impl.events.pop_front();
                     return true;
                 }
-                parser.events.pop_front();
+                impl.events.pop_front();
             }
-            if (!parser.feed() && parser.events.empty()) return false;
+            if (!impl.receive()) return false;
         }
     });
 }
@@ -1185,17 +1387,17 @@ bool Reader::nextTable(Table& table)
 bool Reader::nextRow(Row& row, Section& section)
 {
     return m_impl->guarded([&] {
-        Parser& parser = *m_impl->parser;
+        Impl& impl = *m_impl;
         for (;;) {
-            if (!parser.events.empty()) {
-                Event& event = parser.events.front();
+            if (!impl.events.empty()) {
+                Event& event = impl.events.front();
                 if (event.type != Event::RowReady) return false;
                 row = std::move(event.row);
                 section = event.section;
-                parser.events.pop_front();
+                impl.events.pop_front();
                 return true;
             }
-            if (!parser.feed() && parser.events.empty()) return false;
+            if (!impl.receive()) return false;
         }
     });
 }

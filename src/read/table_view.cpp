@@ -1,7 +1,6 @@
-// The table view. Rows pass from the reader to the caller one by one, except
-// while a merge block that may cover them is still undecided: a block can be
-// checked against its part's last row only once that row (or the part's end)
-// has been read, so rows wait from the top of the first undecided block.
+// The table view. Rows pass from the reader to the caller one by one; the
+// reader's first pass gives each part's row count, so every merge block is
+// kept or left out before the first row it could cover.
 #include "read/merge_filter.h"
 
 #include <dez/read.h>
@@ -9,7 +8,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -163,7 +161,7 @@ struct TableView::Impl {
     // The current table.
     Table table;
     int position = 0, declared = 0, width = 0;
-    bool inTable = false, readerDone = false, rowsDone = false;
+    bool inTable = false, readerDone = false;
     long long longRows = 0, hiddenTexts = 0;
 
     // Merge blocks of the current part (head, then body).
@@ -171,22 +169,15 @@ struct TableView::Impl {
         int rowSpan = 0, colSpan = 0;  // at a block's first cell
         bool covered = false;
     };
-    const std::vector<MergeBlock>* blocks = nullptr;
     Section part = Section::Head;
-    bool partEnded = false;
-    int firstRow = 0;
-    std::unique_ptr<read_detail::MergeFilter> filter;
-    std::size_t decided = 0;                 // blocks[0 .. decided) are kept or left out
-    std::vector<int> minTopFrom;             // the smallest top among blocks[i..] that may be kept
     std::multimap<int, MergeBlock> pending;  // kept, not begun yet, by top
     std::vector<MergeBlock> active;          // kept, covering the rows being handed out
     std::vector<Mark> marks;
 
-    // Rows read, not yet handed out.
-    std::deque<std::pair<Row, Section>> waiting;
-    int received = 0;  // rows read from the reader
-    int next = 0;      // the number of the next row to hand out
+    // Rows.
     Row row;
+    Section section = Section::Body;
+    int next = 0;  // the number of the next row, from the table's top
 
     void syncWarnings()
     {
@@ -246,12 +237,10 @@ struct TableView::Impl {
         }
         ++position;
         declared = static_cast<int>(table.columns.size());
-        width = std::max(declared, table.widestRow);
+        width = static_cast<int>(std::min<long long>(std::max<long long>(declared, table.widestRow), INT_MAX));
         table.columns.resize(static_cast<std::size_t>(width));
         longRows = hiddenTexts = 0;
-        received = next = 0;
-        rowsDone = false;
-        waiting.clear();
+        next = 0;
         pending.clear();
         active.clear();
         marks.assign(static_cast<std::size_t>(width), Mark {});
@@ -268,84 +257,27 @@ struct TableView::Impl {
         return true;
     }
 
-    void startPart(Section section)
+    // The reader's first pass counted the part's rows, so every block of it
+    // is kept or left out before its first row.
+    void startPart(Section which)
     {
-        part = section;
-        partEnded = false;
-        firstRow = received;
-        blocks = !options.mergeBlocks ? nullptr : section == Section::Head ? &table.headMerges : &table.bodyMerges;
-        decided = 0;
-        filter = std::make_unique<read_detail::MergeFilter>(width);
-        const std::size_t count = blocks ? blocks->size() : 0;
-        minTopFrom.assign(count + 1, INT_MAX);
-        for (std::size_t i = count; i-- > 0;) {
-            const MergeBlock& b = (*blocks)[i];
-            // Blocks left out whatever the rows hold keep no row waiting.
-            const bool hopeless =
-                b.top > b.bottom || b.left > b.right || b.left < 0 || b.right >= width || b.top < firstRow;
-            minTopFrom[i] = std::min(minTopFrom[i + 1], hopeless ? INT_MAX : b.top);
-        }
-    }
-
-    // Keeps or leaves out the blocks whose fate the rows read so far settle.
-    void decide()
-    {
-        if (!blocks) return;
-        const char* partName = part == Section::Head ? "head" : "body";
-        while (decided < blocks->size()) {
-            const MergeBlock& b = (*blocks)[decided];
-            const bool knowable = partEnded || b.bottom < received || b.top > b.bottom || b.left > b.right || b.left < 0
-                                  || b.right >= width || b.top < firstRow;
-            if (!knowable) break;
-            const std::string problem = filter->add(b, firstRow, received, partName);
+        part = which;
+        if (!options.mergeBlocks) return;
+        const int firstRow = which == Section::Head ? 0 : clampRows(table.headRowCount);
+        const int endRow = clampRows(table.headRowCount + (which == Section::Head ? 0 : table.bodyRowCount));
+        const char* partName = which == Section::Head ? "head" : "body";
+        read_detail::MergeFilter filter(width);
+        for (const MergeBlock& b : which == Section::Head ? table.headMerges : table.bodyMerges) {
+            const std::string problem = filter.add(b, firstRow, endRow, partName);
             if (!problem.empty())
                 warn(Warning::Kind::MergeBlock, b.line, b.column,
                      label() + partName + " merge block " + read_detail::describe(b) + " left out: " + problem);
             else if (b.top != b.bottom || b.left != b.right)
                 pending.emplace(b.top, b);
-            ++decided;
         }
     }
 
-    void endPart()
-    {
-        partEnded = true;
-        decide();
-    }
-
-    // Whether the first waiting row can be handed out.
-    bool ready() const { return !waiting.empty() && (!blocks || minTopFrom[decided] > next); }
-
-    // Reads until a row is ready or the table has ended; false at the end.
-    bool fill()
-    {
-        while (!ready()) {
-            if (!inTable) return false;
-            if (rowsDone) {
-                finishTable();
-                return false;
-            }
-            Section section = Section::Body;
-            if (!reader.nextRow(row, section)) {
-                rowsDone = true;
-                syncWarnings();
-                if (part == Section::Head) {
-                    endPart();
-                    startPart(Section::Body);
-                }
-                endPart();
-                continue;
-            }
-            if (section == Section::Body && part == Section::Head) {
-                endPart();
-                startPart(Section::Body);
-            }
-            waiting.emplace_back(std::move(row), section);
-            ++received;
-            decide();
-        }
-        return true;
-    }
+    static int clampRows(long long rows) { return static_cast<int>(std::min<long long>(rows, INT_MAX)); }
 
     void finishTable()
     {
@@ -383,7 +315,7 @@ struct TableView::Impl {
 
     void handOut(ViewRow& out)
     {
-        auto& [source, section] = waiting.front();
+        Row& source = row;
         const int r = next++;
         out.section = section;
         out.number = r;
@@ -391,7 +323,7 @@ struct TableView::Impl {
         out.cells.resize(static_cast<std::size_t>(width));
         if (static_cast<int>(source.cells.size()) > declared) ++longRows;
 
-        const bool merged = blocks && (!active.empty() || !pending.empty());
+        const bool merged = !active.empty() || !pending.empty();
         if (merged) place(r);
         int rowStyle = -1;
         if (options.styles) {
@@ -430,12 +362,17 @@ struct TableView::Impl {
                 cell.colSpan = mark.colSpan;
             }
         }
-        waiting.pop_front();
     }
 
     bool nextRow(ViewRow& out)
     {
-        if (!fill()) return false;
+        if (!inTable) return false;
+        if (!reader.nextRow(row, section)) {
+            syncWarnings();
+            finishTable();
+            return false;
+        }
+        if (section == Section::Body && part == Section::Head) startPart(Section::Body);
         handOut(out);
         return true;
     }

@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <csignal>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -275,6 +278,25 @@ TEST(Reader, ReportsProgressOfBothPasses)
     EXPECT_EQ(second.back(), total);
 }
 
+// The counts come from the first pass, so a consumer knows them before the
+// first row (to decide a merge block that reaches to the last row, say).
+TEST(Reader, GivesEachTablesRowCountsBeforeItsRows)
+{
+    const std::string wide = "<t:Row><t:Cell>1</t:Cell><t:Cell>2</t:Cell><t:Cell>3</t:Cell></t:Row>\r\n";
+    std::string withHead = tableWith(rowWith("b1") + wide + rowWith("b3"), "", "H");
+    withHead.replace(withHead.find("<t:Body>"), 0, "<t:Head>" + rowWith("h1") + rowWith("h2") + "</t:Head>");
+    const std::string xml = documentWith(withHead + tableWith("", "", "Empty"));
+    Reader reader = Reader::fromMemory(xml);
+    dez::Table table;
+    ASSERT_TRUE(reader.nextTable(table));
+    EXPECT_EQ(table.headRowCount, 2);
+    EXPECT_EQ(table.bodyRowCount, 3);
+    EXPECT_EQ(table.widestRow, 3);
+    ASSERT_TRUE(reader.nextTable(table));
+    EXPECT_EQ(table.name, "Empty");
+    EXPECT_EQ(table.headRowCount + table.bodyRowCount + table.widestRow, 0);
+}
+
 TEST(Reader, ReadsStandardInputThroughAPipe)
 {
     const std::string xml = documentWith(tableWith(rowWith("piped")));
@@ -324,15 +346,82 @@ TEST(Reader, ReadsAHundredMegabyteCell)
     EXPECT_EQ(read.tables[0].bodyRows[1].cells.at(0).text, "after");
 }
 
-TEST(Reader, FileErrorsNameTheFile)
+// What a file is not is said before where a parser stopped in it.
+TEST(Reader, FileErrorsSayWhatIsWrongWithTheFile)
 {
+    dez::test::TempDir dir;
+    dez::test::writeFile(dir.file("empty.xml"), "");
+    dez::test::writeFile(dir.file("data.csv"), "name,price\nsalt,1.20\n");
+    dez::test::writeFile(dir.file("bom.csv"), "\xEF\xBB\xBF  name,price\n");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/nonexistent/dir/report.xml", "/nonexistent/dir/report.xml: cannot open: No such file or directory"},
+        {dir.path(), dir.path() + ": cannot read: is a directory"},
+        {dir.file("empty.xml"), dir.file("empty.xml") + ": the file is empty"},
+        {dir.file("data.csv"), dir.file("data.csv") + ":1:1: not an XML document"},
+        {dir.file("bom.csv"), dir.file("bom.csv") + ":1:3: not an XML document"},
+    };
+    for (const auto& [path, expected] : cases) {
+        SCOPED_TRACE(path);
+        try {
+            dez::readDocument(path);
+            ADD_FAILURE() << "no error";
+        } catch (const ReadError& error) {
+            EXPECT_EQ(error.what(), expected);
+            EXPECT_EQ(error.file(), path);
+        }
+    }
+}
+
+// A stream is parsed while it is copied: the first error ends the copy, so
+// an endless or huge input that is not a document costs almost nothing.
+TEST(Reader, StreamsStopAtTheFirstError)
+{
+    std::signal(SIGPIPE, SIG_IGN);  // the writer learns of the end from EPIPE
     try {
-        dez::readDocument("/nonexistent/dir/report.xml");
-        FAIL() << "no error";
+        dez::readDocument("/dev/zero");
+        ADD_FAILURE() << "no error";
     } catch (const ReadError& error) {
-        EXPECT_EQ(error.file(), "/nonexistent/dir/report.xml");
-        EXPECT_NE(std::string(error.what()).find("/nonexistent/dir/report.xml:0:0: cannot open"), std::string::npos)
-            << error.what();
+        EXPECT_EQ(std::string(error.what()), "/dev/zero:1:1: not an XML document");
+    }
+
+    struct StreamCase {
+        const char* label;
+        std::string start;
+        char filler;
+        const char* message;
+    };
+    const std::vector<StreamCase> cases = {
+        {"text", "garbage\n", 'x', "not an XML document"},
+        {"NUL bytes in a document", std::string(kHead) + "<Styles>", '\0', ":4:9: a NUL byte"},
+        {"text after the root", documentWith(""), 'x', "Extra content"},
+    };
+    for (const StreamCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        dez::test::TempDir dir;
+        const std::string fifo = dir.file("stream.xml");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::size_t written = 0;
+        constexpr std::size_t kOffered = std::size_t(256) << 20;
+        std::thread writer([&] {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0) return;
+            std::string chunk = c.start + std::string(64 * 1024, c.filler);
+            while (written < kOffered) {
+                const ssize_t count = ::write(fd, chunk.data(), chunk.size());
+                if (count <= 0) break;
+                written += static_cast<std::size_t>(count);
+                chunk.assign(64 * 1024, c.filler);
+            }
+            ::close(fd);
+        });
+        try {
+            dez::readDocument(fifo);
+            ADD_FAILURE() << "no error";
+        } catch (const ReadError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+        writer.join();
+        EXPECT_LT(written, std::size_t(16) << 20);
     }
 }
 
@@ -347,7 +436,7 @@ TEST(ReadErrors, NameFileLineColumnAndWhatWasExpected)
 {
     const std::string cellInBody = documentWith(tableWith("<t:Cell>x</t:Cell>\r\n"));
     const std::vector<ErrorCase> cases = {
-        {"empty", "", "report.xml:", 0},
+        {"empty", "", "the file is empty", 0},
         {"not XML", "hello", "report.xml:1:", 1},
         {"wrong root", "<?xml version=\"1.0\"?>\n<Workbook/>", "expected DocRoot as the root element, found Workbook",
          2},
@@ -392,8 +481,11 @@ TEST(ReadErrors, NameFileLineColumnAndWhatWasExpected)
             if (c.line) {
                 EXPECT_EQ(error.line(), c.line) << what;
             }
-            EXPECT_EQ(what, "report.xml:" + std::to_string(error.line()) + ":" + std::to_string(error.column()) + ": "
-                                + error.message());
+            if (error.line() > 0)
+                EXPECT_EQ(what, "report.xml:" + std::to_string(error.line()) + ":" + std::to_string(error.column())
+                                    + ": " + error.message());
+            else
+                EXPECT_EQ(what, "report.xml: " + error.message());
         }
     }
 }
@@ -485,6 +577,72 @@ TEST(HostileInput, RefusedFastWithTheProductionOptions)
         }
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
     }
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// One long token costs time linear in its length: a parser that rescans the
+// unfinished token on every chunk takes many seconds for each of these.
+TEST(HostileInput, LongTokensReadInLinearTime)
+{
+    if (kSanitized) GTEST_SKIP() << "a timing of large inputs; too slow under a sanitizer";
+    const std::string big(48 << 20, 'x');
+    struct TokenCase {
+        const char* label;
+        std::string xml;
+        bool holdsBig;  // the long text comes back as a table name, font name or cell
+    };
+    const std::vector<TokenCase> cases = {
+        {"comment", documentWith("<!--" + big + "-->" + tableWith(rowWith("a"))), false},
+        {"processing instruction", documentWith("<?later " + big + "?>" + tableWith(rowWith("a"))), false},
+        {"CDATA", documentWith(tableWith(rowWith("<![CDATA[" + big + "]]>"))), true},
+        {"cell text", documentWith(tableWith(rowWith(big))), true},
+        {"table name", documentWith(tableWith(rowWith("a"), "", big)), true},
+        {"font name",
+         documentWith(tableWith(rowWith("a")), "<c:Style id=\"s0\"><c:Font fontName=\"" + big + "\" /></c:Style>"),
+         true},
+    };
+    for (const TokenCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto started = std::chrono::steady_clock::now();
+        const Document read = dez::readDocumentFromMemory(c.xml);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
+        ASSERT_EQ(read.tables.size(), 1u);
+        const std::string& cell = read.tables[0].bodyRows.at(0).cells.at(0).text;
+        const bool found =
+            cell == big || read.tables[0].name == big || (!read.styles.empty() && read.styles[0].fontName == big);
+        EXPECT_EQ(found, c.holdsBig);
+    }
+}
+
+// libxml2 compares each attribute of an element with every other one.
+TEST(HostileInput, ManyAttributesOnOneElementAreRefusedQuickly)
+{
+    std::string attributes;
+    for (int i = 0; i < 200000; ++i) attributes += " a" + std::to_string(i) + "=\"1\"";
+    std::string many = documentWith(tableWith(rowWith("a")));
+    many.replace(many.find("<t:Row ") + 6, 0, attributes);
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        dez::readDocumentFromMemory(many, {}, "wide.xml");
+        ADD_FAILURE() << "no error";
+    } catch (const ReadError& error) {
+        EXPECT_NE(std::string(error.what()).find("more than 10000 attributes on one element"), std::string::npos)
+            << error.what();
+        EXPECT_GT(error.line(), 1);
+        EXPECT_GT(error.column(), 1);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(kSanitized ? 20 : 2));
 }
 
 // Older producers wrote the host's code page raw and did not escape texts.

@@ -2,6 +2,7 @@
 
 #include "common.h"
 #include "html_style.h"
+#include "layout/text_width.h"
 
 #include <CLI/CLI.hpp>
 
@@ -22,7 +23,7 @@ constexpr const char* kBaseCss =
     "h1{font-size:14pt}\n"
     "h2{font-size:12pt;margin:24px 0 8px}\n"
     ":where(table.dez){border-collapse:collapse;table-layout:fixed}\n"
-    ":where(table.dez) td{padding:1px 4px;overflow:hidden;white-space:pre;vertical-align:bottom;"
+    ":where(table.dez) td{padding:1px 4px;overflow:hidden;text-overflow:ellipsis;white-space:pre;vertical-align:bottom;"
     "box-sizing:border-box;text-align:left}\n"
     ":where(table.dez) > tbody > tr > td{height:var(--row-height)}\n"
     ":where(table.dez) > thead > tr > td{height:var(--head-row-height);background:#fff}\n"
@@ -46,9 +47,26 @@ struct HtmlOptions {
 
 constexpr int kDefaultColumnWidth = 100;
 
+// The width in pixels the page gives a column.
+int shownWidth(const Table& table, const Column& column)
+{
+    const int defaultWidth = table.columnWidth > 0 ? std::min(table.columnWidth, 100000) : kDefaultColumnWidth;
+    return column.width >= 0 ? std::min(column.width, 100000) : defaultWidth;
+}
+
+// Whether `text` is wider than a cell `width` pixels wide shows, by the rule
+// csv2dez sizes columns with. It measures bold, the wider face, so that a cut
+// text is never missed.
+bool isCut(const std::string& text, long long width)
+{
+    return dez::layout::textWidth(text, true) + dez::layout::kCellPadding > width;
+}
+
 // Appends one row: a cell hidden under a merge block has no td of its own,
-// the block's first cell spans it.
-void appendRow(std::string& line, const ViewRow& row, StyleClasses& classes, const std::vector<Style>& styles)
+// the block's first cell spans it. `edges` holds the page's column edges in
+// pixels (edges[c] is the left edge of column c, the last the table's width).
+void appendRow(std::string& line, const ViewRow& row, StyleClasses& classes, const std::vector<Style>& styles,
+               const std::vector<long long>& edges)
 {
     line += "<tr>";
     for (const ViewCell& cell : row.cells) {
@@ -58,6 +76,13 @@ void appendRow(std::string& line, const ViewRow& row, StyleClasses& classes, con
         if (number > 0) line += " class=\"s" + std::to_string(number) + "\"";
         if (cell.rowSpan > 1) line += " rowspan=\"" + std::to_string(cell.rowSpan) + "\"";
         if (cell.colSpan > 1) line += " colspan=\"" + std::to_string(cell.colSpan) + "\"";
+        // A text the cell cuts (with an ellipsis) shows whole as the cell's tooltip.
+        const std::size_t c = static_cast<std::size_t>(&cell - row.cells.data());
+        if (!cell.text.empty() && isCut(cell.text, edges[c + static_cast<std::size_t>(cell.colSpan)] - edges[c])) {
+            line += " title=\"";
+            appendEscaped(line, cell.text);
+            line += '"';
+        }
         line += '>';
         if (!cell.text.empty()) {
             const bool box = classes.rotates(number);
@@ -90,6 +115,7 @@ void run(const HtmlOptions& options)
     std::vector<std::string> names;
     ViewRow row;
     std::string text;
+    std::vector<long long> edges;
     try {
         while (view.nextTable()) {
             const Table& table = view.table();
@@ -104,10 +130,11 @@ void run(const HtmlOptions& options)
             if (table.bodyHorizontal) text += " body-h";
             long long totalWidth = 0;
             std::string cols = "<colgroup>";
-            const int defaultWidth = table.columnWidth > 0 ? std::min(table.columnWidth, 100000) : kDefaultColumnWidth;
+            edges.assign(1, 0);
             for (const Column& column : table.columns) {
-                const int width = column.width >= 0 ? std::min(column.width, 100000) : defaultWidth;
+                const int width = shownWidth(table, column);
                 totalWidth += width;
+                edges.push_back(totalWidth);
                 cols += "<col style=\"width:" + std::to_string(width) + "px\">";
             }
             cols += "</colgroup>\n";
@@ -123,7 +150,7 @@ void run(const HtmlOptions& options)
                     text += "</thead>\n<tbody>\n";
                     inHead = false;
                 }
-                appendRow(text, row, classes, view.styles());
+                appendRow(text, row, classes, view.styles(), edges);
                 body << text;
             }
             if (inHead) body << "</thead>\n<tbody>\n";
