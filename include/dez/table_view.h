@@ -16,7 +16,9 @@
 // Rows come out in order, each exactly width() cells wide, one at a time:
 // the reader's first pass counts each part's rows and finds the widest row,
 // so the table's width and the fate of every merge block are known before
-// its first row, and the view holds no more than the reader does.
+// its first row, and the view holds no more than the reader does. Further
+// facts known before the first row (about each column, say) come the same
+// way, from the first pass through Table.
 #ifndef DEZ_TABLE_VIEW_H
 #define DEZ_TABLE_VIEW_H
 

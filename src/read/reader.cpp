@@ -258,7 +258,10 @@ struct Event {
     Row row;
 };
 
-// What the first pass keeps of a table.
+// What the first pass keeps of a table. Facts about each column that an
+// output needs before the first row (whether every text of a column is a
+// plain number, say) belong here too, handed out beside widestRow; the first
+// pass would then take the cells' texts, which it skips today.
 struct TableOptions {
     std::vector<MergeBlock> headMerges, bodyMerges;
     bool headVertical = true, headHorizontal = true, bodyVertical = true, bodyHorizontal = true;
