@@ -53,18 +53,22 @@ def run_dez_bench(program: Path, rows: int, cols: int, path: Path) -> tuple:
 
 
 def masked(data: bytes) -> bytes:
-    return re.sub(rb"<c:LastModified>[^<]*</c:LastModified>", b"", data)
+    """The bytes without the time stamp and the table's serial name, which
+    counts the tables a process made."""
+    data = re.sub(rb"<c:LastModified>[^<]*</c:LastModified>", b"", data)
+    return re.sub(rb'<Table id="ID[0-9]+">', b"<Table>", data)
 
 
-def timed(function, *args):
+def timed(function, *args, **keywords):
     start = time.perf_counter()
-    result = function(*args)
+    result = function(*args, **keywords)
     return time.perf_counter() - start, result
 
 
 def peak_mib(code: str) -> float:
     """Peak resident memory of a fresh interpreter running `code`."""
-    script = code + "\nimport resource; print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)"
+    # VmHWM starts anew with the program; ru_maxrss would keep this process's peak.
+    script = code + "\nprint(open('/proc/self/status').read().split('VmHWM:')[1].split()[0])"
     out = subprocess.run([sys.executable, "-c", script], check=True, capture_output=True, text=True).stdout
     return int(out.split()[-1]) / 1024
 
@@ -97,10 +101,13 @@ def main() -> int:
     print(f"  C++ dez-bench               {cpp_times[0]:8.3f} {cpp_times[1]:7.3f} {sum(cpp_times):8.3f}")
     print(f"  Python / C++: {sum(python_times) / sum(cpp_times):.2f} (at most 3); same bytes: {same}")
 
-    # 2. Reading into a DataFrame.
+    # 2. Reading into a DataFrame, pandas imported before.
+    import pandas  # noqa: F401
+
+    csv_file = work / "python.csv"
     frame_seconds = min(timed(lambda: dez.read(python_file).tables[0].to_dataframe())[0] for _ in runs)
-    csv_seconds = min(timed(subprocess.run, [str(command), "to-csv", str(python_file), "-o", os.devnull],
-                            )[0] for _ in runs)
+    csv_seconds = min(timed(subprocess.run, [str(command), "to-csv", str(python_file), "-o", str(csv_file)],
+                            check=True)[0] for _ in runs)
     print(f"\nread {args.rows} x {args.cols}                        s")
     print(f"  dez.read() + to_dataframe() {frame_seconds:8.3f}")
     print(f"  dez to-csv                  {csv_seconds:8.3f}")

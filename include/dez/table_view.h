@@ -115,6 +115,30 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+// The fate of a merge block under the view's rule.
+enum class BlockFate : unsigned char {
+    Kept,
+    OneCell,  // merges nothing, and keeps no later block out
+    Inverted,
+    Outside,
+    Overlaps,
+};
+
+// The fate of each block of a part (head or body) whose rows are firstRow to
+// endRow - 1, counted from the top of the table as blocks count them, in a
+// table of `columns` columns. Blocks are taken in file order; a block is left
+// out when it is inverted, lies outside its part, or overlaps a block kept
+// before it. Costs O(n log² n) time and O(n) memory for n blocks, whatever
+// their sizes.
+DEZ_READ_API std::vector<BlockFate> decideMergeBlocks(const std::vector<MergeBlock>& blocks, int columns, int firstRow,
+                                                      long long endRow);
+
+// Why a block is left out: "merge block (top 1, left 0, right 4, bottom 2)
+// is inverted", "... lies outside the table part (rows 0 to 1, columns 0 to
+// 2)", "... overlaps an earlier block"; "" for a block kept or of one cell.
+DEZ_READ_API std::string mergeBlockProblem(const MergeBlock& block, BlockFate fate, int columns, int firstRow,
+                                           long long endRow);
+
 // The style a cell shows: the table's, then the column's, the row's and the
 // cell's, each attribute taken from the most specific style that sets it.
 // Null arguments are styles not set. The result has no id or position.

@@ -69,13 +69,14 @@ def from_dataframe(
 
 def to_dataframe(table: ReadTable, head_rows: int = 1) -> "pandas.DataFrame":
     """The implementation of ReadTable.to_dataframe()."""
+    import numpy as np
     import pandas as pd
 
     if head_rows < 0:
         raise ValueError("head_rows must not be negative")
     columns = table.column_texts()
-    data = {i: column[head_rows:] for i, column in enumerate(columns)}
-    df = pd.DataFrame(data, dtype=object)
+    data = {i: np.array(column[head_rows:], dtype=object) for i, column in enumerate(columns)}
+    df = pd.DataFrame(data, copy=False)
     if head_rows == 0:
         return df
     labels = [column[:head_rows] + [""] * (head_rows - len(column[:head_rows])) for column in columns]

@@ -234,6 +234,8 @@ public:
                                                      ? dez::Reader::fromMemory(m_source.bytes, options, "<bytes>")
                                                      : dez::Reader::open(m_source.path, options));
         m_book = std::make_shared<const StyleBook>(m_reader->styles());
+        m_file = m_source.inMemory ? "<bytes>" : m_source.path;
+        m_lastModified = m_reader->lastModified();
     }
 
     std::shared_ptr<ReadTable> next()
@@ -271,11 +273,6 @@ public:
         Busy busy(m_busy);
         if (m_reader) m_warnings = warningTexts();
         m_reader.reset();
-    }
-    void started()
-    {
-        m_file = m_source.inMemory ? "<bytes>" : m_source.path;
-        m_lastModified = m_reader->lastModified();
     }
 
 private:
@@ -475,9 +472,7 @@ largest table. Use as a context manager to close the file early.)doc")
     module.def(
         "stream",
         [](const py::object& source, const std::optional<std::string>& codePage, bool recover) {
-            auto stream = std::make_unique<Stream>(source, codePage, recover);
-            stream->started();
-            return stream;
+            return std::make_unique<Stream>(source, codePage, recover);
         },
         py::arg("source"), py::arg("code_page") = py::none(), py::arg("recover") = false,
         "Opens a document for reading one table at a time; the arguments are read()'s. Returns a dez.Stream.");

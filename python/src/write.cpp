@@ -1,6 +1,6 @@
 #include "write.h"
 
-#include "column_width.h"
+#include "layout/text_width.h"
 #include "style_value.h"
 
 #include <dez/document.h>
@@ -102,7 +102,9 @@ std::optional<std::string_view> cellText(PyObject* value, py::object& scratch)
         if (PyFloat_Check(value)) {
             if (std::isnan(PyFloat_AS_DOUBLE(value))) return std::nullopt;
             scratch = py::reinterpret_steal<py::object>(PyObject_Repr(value));
-        } else if (PyObject_HasAttrString(value, "isoformat") && !PyLong_Check(value)) {
+        } else if (PyLong_Check(value)) {
+            scratch = py::reinterpret_steal<py::object>(PyObject_Str(value));
+        } else if (PyObject_HasAttrString(value, "isoformat")) {
             scratch = py::reinterpret_steal<py::object>(PyObject_CallMethod(value, "isoformat", nullptr));
         } else {
             scratch = py::reinterpret_steal<py::object>(PyObject_Str(value));
@@ -128,23 +130,16 @@ bool isBoldRow(const TableState& state, int row)
     return state.style && state.style->bold.value_or(false);
 }
 
-// Gives the fitted columns the widths of their widest texts.
-void applyFittedWidths(TableState& state)
-{
-    for (int col = 0; col < state.cols; ++col) {
-        const int pixels = state.textPixels[static_cast<std::size_t>(col)];
-        if (pixels >= 0 && state.widths[static_cast<std::size_t>(col)] < 0)
-            state.table->setColumnWidth(col, width::columnWidthFor(pixels));
-    }
-}
-
 void setText(TableState& state, int row, int col, std::string_view text)
 {
     state.table->setCellText(row, col, CString(text));
-    if (state.fitWidths) {
-        int& widest = state.textPixels[static_cast<std::size_t>(col)];
-        widest = std::max(widest, width::textWidth(text, isBoldRow(state, row)));
-    }
+    if (!state.fitWidths) return;
+    // A fitted column widens as wider texts come; a width the caller set stays.
+    const auto index = static_cast<std::size_t>(col);
+    const int pixels = dez::layout::textWidth(text, isBoldRow(state, row));
+    if (pixels <= state.textPixels[index]) return;
+    state.textPixels[index] = pixels;
+    if (state.widths[index] < 0) state.table->setColumnWidth(col, dez::layout::columnWidthFor(pixels));
 }
 
 // Makes the table at least `rows` rows long.
@@ -168,7 +163,18 @@ void setCell(const Table& table, long long row, long long col, py::handle value)
     const auto text = cellText(value.ptr(), scratch);
     setText(state, r, c, text.value_or(std::string_view()));
     growRows(state, r + 1);
-    if (state.fitWidths) applyFittedWidths(state);
+}
+
+// The values of one row or column of a bulk call; a string would pass as a
+// sequence of one-character cells, so it is refused.
+py::object bulkItems(py::handle item, const char* what)
+{
+    if (PyUnicode_Check(item.ptr()) || PyBytes_Check(item.ptr()))
+        throw py::type_error(std::string("each ") + what + " must be a sequence of values, not a string");
+    const std::string message = std::string("each ") + what + " must be a sequence of values";
+    PyObject* items = PySequence_Fast(item.ptr(), message.c_str());
+    if (!items) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(items);
 }
 
 // Rows written so far by a bulk call, kept in the row count even when a
@@ -198,9 +204,7 @@ void fill(const Table& table, const py::iterable& rows, long long firstRow, long
     long long row = row0;
     for (py::handle item : rows) {
         if (row > INT_MAX) throw py::index_error("row out of range");
-        py::object cells =
-            py::reinterpret_steal<py::object>(PySequence_Fast(item.ptr(), "each row must be a sequence"));
-        if (!cells) throw py::error_already_set();
+        const py::object cells = bulkItems(item, "row");
         const Py_ssize_t size = PySequence_Fast_GET_SIZE(cells.ptr());
         if (size > room)
             throw py::value_error("row " + std::to_string(row) + " has " + std::to_string(size)
@@ -214,7 +218,6 @@ void fill(const Table& table, const py::iterable& rows, long long firstRow, long
         count.reached(static_cast<int>(row) + 1);
         ++row;
     }
-    if (state.fitWidths) applyFittedWidths(state);
 }
 
 void fillColumns(const Table& table, const py::iterable& columns, long long firstRow, long long firstCol)
@@ -230,9 +233,7 @@ void fillColumns(const Table& table, const py::iterable& columns, long long firs
         if (col >= state.cols)
             throw py::value_error("column " + std::to_string(col) + " is outside the table's "
                                   + std::to_string(state.cols) + " columns");
-        py::object cells =
-            py::reinterpret_steal<py::object>(PySequence_Fast(item.ptr(), "each column must be a sequence"));
-        if (!cells) throw py::error_already_set();
+        const py::object cells = bulkItems(item, "column");
         const Py_ssize_t size = PySequence_Fast_GET_SIZE(cells.ptr());
         if (row0 + static_cast<long long>(size) > INT_MAX) throw py::index_error("row out of range");
         PyObject** values = PySequence_Fast_ITEMS(cells.ptr());
@@ -243,7 +244,6 @@ void fillColumns(const Table& table, const py::iterable& columns, long long firs
         count.reached(row0 + static_cast<int>(size));
         ++col;
     }
-    if (state.fitWidths) applyFittedWidths(state);
 }
 
 // Copies `style` into the document through `attach`; None attaches nothing.

@@ -1,7 +1,7 @@
 // The table view. Rows pass from the reader to the caller one by one; the
 // reader's first pass gives each part's row count, so every merge block is
 // kept or left out before the first row it could cover.
-#include "read/merge_filter.h"
+#include "read/style_index.h"
 
 #include <dez/read.h>
 
@@ -131,10 +131,8 @@ Style combineStyles(const Style* table, const Style* column, const Style* row, c
 }
 
 struct TableView::Impl {
-    Impl(Reader&& r, const ViewOptions& o) : reader(std::move(r)), options(o)
+    Impl(Reader&& r, const ViewOptions& o) : reader(std::move(r)), options(o), byId(reader.styles())
     {
-        const std::vector<Style>& read = reader.styles();
-        for (std::size_t i = 0; i < read.size(); ++i) byId.emplace(read[i].id, static_cast<int>(i));  // first counts
         combined.emplace_back();
         byContent.emplace(contentKey(combined.front()), 0);
         syncWarnings();
@@ -144,7 +142,7 @@ struct TableView::Impl {
     ViewOptions options;
 
     // Styles.
-    std::unordered_map<std::string, int> byId;
+    read_detail::StyleIndex byId;  // over the reader's styles, which stay put
     std::vector<Style> combined;
     std::unordered_map<std::string, std::uint32_t> byContent;
     std::unordered_map<StyleSources, std::uint32_t, StyleSourcesHash> bySources;
@@ -204,12 +202,7 @@ struct TableView::Impl {
         warnings.push_back(std::move(warning));
     }
 
-    int styleIndex(const std::string& id) const
-    {
-        if (id.empty()) return -1;
-        const auto found = byId.find(id);
-        return found == byId.end() ? -1 : found->second;
-    }
+    int styleIndex(const std::string& id) const { return byId.position(id); }
 
     std::uint32_t combinedIndex(const StyleSources& sources)
     {
@@ -266,14 +259,17 @@ struct TableView::Impl {
         const int firstRow = which == Section::Head ? 0 : clampRows(table.headRowCount);
         const int endRow = clampRows(table.headRowCount + (which == Section::Head ? 0 : table.bodyRowCount));
         const char* partName = which == Section::Head ? "head" : "body";
-        read_detail::MergeFilter filter(width);
-        for (const MergeBlock& b : which == Section::Head ? table.headMerges : table.bodyMerges) {
-            const std::string problem = filter.add(b, firstRow, endRow, partName);
-            if (!problem.empty())
-                warn(Warning::Kind::MergeBlock, b.line, b.column,
-                     label() + partName + " merge block " + read_detail::describe(b) + " left out: " + problem);
-            else if (b.top != b.bottom || b.left != b.right)
+        const std::vector<MergeBlock>& blocks = which == Section::Head ? table.headMerges : table.bodyMerges;
+        const std::vector<BlockFate> fates = decideMergeBlocks(blocks, width, firstRow, endRow);
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            const MergeBlock& b = blocks[i];
+            if (fates[i] == BlockFate::Kept) {
                 pending.emplace(b.top, b);
+                continue;
+            }
+            const std::string problem = mergeBlockProblem(b, fates[i], width, firstRow, endRow);
+            if (!problem.empty())
+                warn(Warning::Kind::MergeBlock, b.line, b.column, label() + partName + " " + problem + "; left out");
         }
     }
 

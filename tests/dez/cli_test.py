@@ -105,8 +105,24 @@ class ToCsv(Files):
         out = dez('to-csv', doc).stdout
         self.assertEqual(out, 'plain,"a ""quote""","comma,","two\nlines",ünï €,=1+2,,-3,@x,+y,x=1\r\n'.encode())
         safe = dez('to-csv', doc, '--safe-formulas', '--bom').stdout
-        self.assertEqual(safe, '\ufeffplain,"a ""quote""","comma,","two\nlines",ünï €,\'=1+2,,\'-3,\'@x,\'+y,x=1\r\n'
+        self.assertEqual(safe, '\ufeffplain,"a ""quote""","comma,","two\nlines",ünï €,\'=1+2,,-3,\'@x,\'+y,x=1\r\n'
                          .encode())
+
+    def test_safe_formulas_spare_plain_numbers_only(self):
+        cases = [('-3523.34', '-3523.34'), ('+7', '+7'), ('-0.5', '-0.5'), ('12', '12'),
+                 ('-', "'-"), ('-.5', "'-.5"), ('-3.', "'-3."), ('-1e5', "'-1e5"), ('-3 ', "'-3 "), ('+-1', "'+-1"),
+                 ('=1+1', "'=1+1"), ('\t=1+1', "'\t=1+1"), ('\r=1+1', '"\'\r=1+1"'), ('@SUM(A1)', "'@SUM(A1)"),
+                 (' =1', ' =1')]
+        text = document([table('T', [[text] for text, _ in cases])])
+        doc = self.write('f.xml', text.replace('<t:Cell>\r', '<t:Cell>&#13;'))  # XML reads a bare CR as LF
+        lines = dez('to-csv', doc, '--safe-formulas').stdout.decode().split('\r\n')
+        self.assertEqual(lines[:-1], [field for _, field in cases])
+
+    def test_a_row_whose_only_field_is_empty_is_a_quoted_empty_field(self):
+        doc = self.write('e.xml', document([table('T', [['a'], [''], ['b']])]))
+        out = dez('to-csv', doc).stdout
+        self.assertEqual(out, b'a\r\n""\r\nb\r\n')
+        self.assertEqual(list(csv.reader(io.StringIO(out.decode(), newline=''))), [['a'], [''], ['b']])
 
     def test_rows_are_as_wide_as_the_widest_row_head_first(self):
         doc = self.write('a.xml', document([table('T', [['h1', 'h2', 'h3'], ['a'], ['b', 'c', 'd', 'e']], head=1,

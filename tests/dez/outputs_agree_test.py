@@ -146,7 +146,7 @@ class OutputsAgree(unittest.TestCase):
                 warnings = output.stderr.decode()
                 self.assertIn('"long rows": 2 rows have more cells than the table\'s 2 columns; the table is widened '
                               'to 4 columns', warnings)
-                self.assertEqual(warnings.count('left out:'), 6, warnings)
+                self.assertEqual(warnings.count('; left out'), 6, warnings)
             self.assertEqual(len(page.tables), len(TABLES))
             self.assertEqual(len(workbook.worksheets), len(TABLES))
 

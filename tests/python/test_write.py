@@ -135,6 +135,8 @@ def test_fill_refuses_rows_longer_than_the_table_and_keeps_those_before():
         (lambda t: t.merge(1, 0, 0, 1), ValueError),
         (lambda t: t.merge(0, 1, 1, 2), IndexError),
         (lambda t: t.fill_columns([["a"], ["b"], ["c"]]), ValueError),
+        (lambda t: t.fill(["ab"]), TypeError),
+        (lambda t: t.fill_columns([b"ab"]), TypeError),
         (lambda t: dez.Document().add_table(-1, 2), ValueError),
     ],
 )

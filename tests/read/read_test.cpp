@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <csignal>
 #include <sys/stat.h>
@@ -579,6 +580,15 @@ TEST(HostileInput, RefusedFastWithTheProductionOptions)
     }
 }
 
+// The processor time this process has used, on every thread: unlike the
+// clock on the wall it does not grow when other programs load the machine.
+std::chrono::duration<double> cpuTime()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;
 #elif defined(__has_feature)
@@ -614,9 +624,9 @@ TEST(HostileInput, LongTokensReadInLinearTime)
     };
     for (const TokenCase& c : cases) {
         SCOPED_TRACE(c.label);
-        const auto started = std::chrono::steady_clock::now();
+        const auto started = cpuTime();
         const Document read = dez::readDocumentFromMemory(c.xml);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
+        EXPECT_LT(cpuTime() - started, std::chrono::seconds(6));
         ASSERT_EQ(read.tables.size(), 1u);
         const std::string& cell = read.tables[0].bodyRows.at(0).cells.at(0).text;
         const bool found =

@@ -35,6 +35,8 @@ TEST(XlsxSheetNames, AreMadeValidAndUnique)
         {{"", "'''", "Table 1"}, {"Table 1", "Table 2", "Table 1 (2)"}},
         {{long40}, {std::string(31, 'x')}},
         {{"Data", "data", "DATA"}, {"Data", "data (2)", "DATA (3)"}},
+        {{"a", "a (2)", "a", "a"}, {"a", "a (2)", "a (3)", "a (4)"}},
+        {{"History", "history", "History (2)"}, {"History (2)", "history (3)", "History (2) (2)"}},
         {{long31, long31}, {long31, std::string(27, 'y') + " (2)"}},
         {{"\xC3\x84rger", "\xC3\xA4rger"}, {"\xC3\x84rger", "\xC3\xA4rger (2)"}},  // Ärger, ärger
         {{emoji}, {emoji.substr(0, 15 * 4)}},                                      // a character is never split

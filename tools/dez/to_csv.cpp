@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dez::tool {
@@ -20,11 +21,35 @@ struct CsvOptions {
     bool safeFormulas = false;
 };
 
+// An optional sign, digits, and an optional point with digits.
+bool isPlainDecimal(const std::string& text)
+{
+    std::size_t i = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        return i > start;
+    };
+    if (!digits()) return false;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        if (!digits()) return false;
+    }
+    return i == text.size();
+}
+
+// Whether a spreadsheet application would take the field for a formula: it
+// begins with =, +, -, @, tab or CR and is not a plain decimal number.
+bool looksLikeFormula(const std::string& text)
+{
+    return !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos
+           && !isPlainDecimal(text);
+}
+
 // Appends one field: quoted only when it holds a quote, a comma, CR or LF.
 void appendField(std::string& line, const std::string& text, bool safeFormulas)
 {
-    const bool formula =
-        safeFormulas && !text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@');
+    const bool formula = safeFormulas && looksLikeFormula(text);
     if (text.find_first_of("\",\r\n") == std::string::npos) {
         if (formula) line += '\'';
         line += text;
@@ -98,6 +123,8 @@ void run(const CsvOptions& options)
                     if (c > 0) line += ',';
                     appendField(line, row.cells[c].text, options.safeFormulas);
                 }
+                // An empty line is no field at all to CSV readers.
+                if (line.empty() && row.cells.size() == 1) line = "\"\"";
                 line += "\r\n";
                 spool << line;
             }
@@ -135,7 +162,8 @@ void addToCsv(CLI::App& app)
         ->type_name("NAME|NUMBER");
     command->add_flag("--bom", options->bom, "Start with a UTF-8 byte-order mark");
     command->add_flag("--safe-formulas", options->safeFormulas,
-                      "Put ' before fields that begin with =, +, - or @, so spreadsheets do not run them");
+                      "Put ' before fields that begin with =, +, -, @, tab or CR (plain decimal numbers "
+                      "excepted), so spreadsheets do not run them");
     command->footer(
         "Writes RFC 4180 CSV in UTF-8: CR LF line ends, a field quoted only when it holds a quote,\n"
         "a comma, CR or LF; head rows first; every row with the table's column count, or as many\n"

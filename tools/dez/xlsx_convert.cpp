@@ -8,6 +8,7 @@
 #include <xlsxwriter.h>
 #endif
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace dez::xlsx {
@@ -52,6 +54,27 @@ void check(lxw_error error, const char* what)
     if (error != LXW_NO_ERROR) throw ConvertError(std::string(what) + ": " + lxw_strerror(error));
 }
 
+// Spreadsheet applications refuse workbooks of more cell formats, the
+// default one included.
+constexpr int maxFormats = 64000;
+
+// While a workbook is written, each sheet holds an open temporary file, and
+// closing the workbook opens a few more.
+constexpr rlim_t filesBesideSheets = 32;
+
+// The most files this process may open, raised first to the hard limit.
+rlim_t openFileLimit()
+{
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return RLIM_INFINITY;
+    if (limit.rlim_cur != limit.rlim_max) {
+        struct rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    return limit.rlim_cur;
+}
+
 // Rows and row heights in the workbook are points; the document gives pixels.
 constexpr double pointsPerPixel = 0.75;
 constexpr int maxRowPixels = 545;  // 409 points, the tallest row a workbook has
@@ -80,6 +103,22 @@ public:
         options.use_zip64 = zip64 ? LXW_TRUE : LXW_FALSE;
         m_workbook = workbook_new_opt(path.c_str(), &options);
         if (!m_workbook) throw ConvertError("cannot start a workbook in " + quoted(path));
+        // libxlsxwriter finds a format's twin in a table of 128 buckets, which
+        // makes tens of thousands of formats cost quadratic time; a table
+        // with a bucket for each format a workbook may hold keeps it linear.
+        if (lxw_hash_table* roomy = lxw_hash_new(maxFormats, 1, 0)) {
+            lxw_hash_free(m_workbook->used_xf_formats);
+            m_workbook->used_xf_formats = roomy;
+            // The new table must hold the default format, which the workbook
+            // registered as number 0 in the old one: else the first format
+            // added next would take number 0 too, and every cell without a
+            // format would show it.
+            if (lxw_format* standard = STAILQ_FIRST(m_workbook->formats)) {
+                standard->xf_format_indices = roomy;
+                standard->xf_index = LXW_PROPERTY_UNSET;
+                lxw_format_get_xf_index(standard);
+            }
+        }
     }
     ~Workbook()
     {
@@ -95,19 +134,28 @@ public:
         return sheet;
     }
 
-    // Null for a style without attributes: the workbook's default format.
+    // Null for a style without attributes, and for styles beyond the
+    // formats a workbook may hold: the workbook's default format.
     lxw_format* format(const dez::Style& style)
     {
         std::string key = styleKey(style);
         if (key == m_emptyKey) return nullptr;
         auto found = m_formats.find(key);
         if (found != m_formats.end()) return found->second;
+        if (m_formats.size() + 1 >= static_cast<std::size_t>(maxFormats)) {
+            m_beyondLimit.insert(std::hash<std::string>()(key));
+            return nullptr;
+        }
         lxw_format* format = workbook_add_format(m_workbook);
         if (!format) throw ConvertError("out of memory for workbook formats");
         describe(format, style);
         m_formats.emplace(std::move(key), format);
         return format;
     }
+
+    // The number of distinct styles left with the default format because the
+    // workbook held as many formats as it may (counted by a hash of each).
+    std::size_t stylesBeyondLimit() const { return m_beyondLimit.size(); }
 
     // Writes the workbook to its path; the object is spent afterwards.
     void close()
@@ -197,6 +245,7 @@ private:
     lxw_workbook* m_workbook = nullptr;
     std::string m_temporaryDirectory;
     std::unordered_map<std::string, lxw_format*> m_formats;
+    std::unordered_set<std::size_t> m_beyondLimit;
     const std::string m_emptyKey = styleKey(dez::Style {});
 };
 
@@ -402,8 +451,14 @@ void convert(const ConvertOptions& options, const std::function<void(const std::
     SheetNamer namer;
     dez::ViewRow row;
     int position = 0;
+    const rlim_t fileLimit = openFileLimit();
     while (view.nextTable()) {
         ++position;
+        if (fileLimit != RLIM_INFINITY && static_cast<rlim_t>(position) + filesBesideSheets > fileLimit)
+            throw ConvertError("table " + std::to_string(position) + ": a workbook being written holds an open file "
+                               + "for each sheet, and this process may open " + std::to_string(fileLimit)
+                               + " files (ulimit -n): raise the limit to convert more than "
+                               + std::to_string(fileLimit - filesBesideSheets) + " tables");
         const dez::Table& table = view.table();
         const std::string name = namer.add(table.name, position);
         if (name != table.name)
@@ -415,6 +470,10 @@ void convert(const ConvertOptions& options, const std::function<void(const std::
     }
     showWarnings();
     if (position == 0) workbook.addSheet("Sheet1");  // a workbook holds at least one sheet
+    if (const std::size_t beyond = workbook.stylesBeyondLimit())
+        warn("the document's cells have more than the " + std::to_string(maxFormats)
+             + " distinct formats a workbook holds: the cells of " + std::to_string(beyond)
+             + " further styles have the default format");
 
     workbook.close();
     file.commit();
