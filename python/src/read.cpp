@@ -133,7 +133,7 @@ py::list cellStyles(const ReadTable& read)
                 auto found = made.find(key);
                 if (found == made.end()) {
                     const StyleValue combined = styleValueOf(
-                        combineStyles(tableStyle, book.find(columnId), rowStyle, book.find(row.cells[c].styleId)));
+                        dez::combineStyles(tableStyle, book.find(columnId), rowStyle, book.find(row.cells[c].styleId)));
                     py::object value = combined == StyleValue {} ? py::object(py::none()) : py::cast(combined);
                     found = made.emplace(key, std::move(value)).first;
                 }
