@@ -9,10 +9,10 @@
 namespace {
 
 // Colours as the library takes them, 0x00BBGGRR.
-constexpr unsigned long kBlue = 0x00F6E9DB;    // #dbe9f6
-constexpr unsigned long kRed = 0x000000FF;     // #ff0000
-constexpr unsigned long kGrey = 0x00808080;    // #808080
-constexpr unsigned long kGreen = 0x0000AA00;   // #00aa00
+constexpr unsigned long kBlue = 0x00F6E9DB;   // #dbe9f6
+constexpr unsigned long kRed = 0x000000FF;    // #ff0000
+constexpr unsigned long kGrey = 0x00808080;   // #808080
+constexpr unsigned long kGreen = 0x0000AA00;  // #00aa00
 
 template <class Attach>
 void attach(std::unique_ptr<CZVF_StyleAttributes> style, Attach&& operation)

@@ -88,7 +88,8 @@ public:
     {
         m_leftEdges.reserve(table.columns.size() + 1);
         m_leftEdges.push_back(0);
-        for (const Column& column : table.columns) m_leftEdges.push_back(m_leftEdges.back() + shownWidth(table, column));
+        for (const Column& column : table.columns)
+            m_leftEdges.push_back(m_leftEdges.back() + shownWidth(table, column));
         if (knownEndRow != kRowsUnknown) {
             decide(knownEndRow);
             return;
