@@ -1,7 +1,5 @@
 #include "html_style.h"
 
-#include "cell_style.h"
-
 #include <algorithm>
 #include <cctype>
 
@@ -104,28 +102,12 @@ std::string cssDeclarations(const Style& s)
     return css;
 }
 
-StyleClasses::StyleClasses(const std::vector<Style>& styles)
+int StyleClasses::classFor(std::uint32_t style, const std::vector<Style>& styles)
 {
-    for (const Style& style : styles) m_byId.emplace(style.id, &style);
-}
+    if (style < m_byStyle.size() && m_byStyle[style] >= 0) return m_byStyle[style];
+    if (style >= m_byStyle.size()) m_byStyle.resize(style + 1, -1);
 
-const Style* StyleClasses::find(const std::string& id) const
-{
-    if (id.empty()) return nullptr;
-    const auto it = m_byId.find(id);
-    return it == m_byId.end() ? nullptr : it->second;
-}
-
-int StyleClasses::classFor(const std::string& table, const std::string& column, const std::string& row,
-                           const std::string& cell)
-{
-    std::string key;
-    key.reserve(table.size() + column.size() + row.size() + cell.size() + 3);
-    key.append(table).append(1, '\n').append(column).append(1, '\n').append(row).append(1, '\n').append(cell);
-    const auto known = m_byIds.find(key);
-    if (known != m_byIds.end()) return known->second;
-
-    const std::string declarations = cssDeclarations(combineStyles(find(table), find(column), find(row), find(cell)));
+    const std::string declarations = cssDeclarations(styles.at(style));
     int number = 0;
     if (!declarations.empty()) {
         const auto found = m_byDeclarations.find(declarations);
@@ -138,7 +120,7 @@ int StyleClasses::classFor(const std::string& table, const std::string& column, 
             m_byDeclarations.emplace(declarations, number);
         }
     }
-    m_byIds.emplace(std::move(key), number);
+    m_byStyle[style] = number;
     return number;
 }
 
