@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -257,7 +258,10 @@ struct Event {
     Row row;
 };
 
-// What the first pass keeps of a table.
+// What the first pass keeps of a table. Facts about each column that an
+// output needs before the first row (whether every text of a column is a
+// plain number, say) belong here too, handed out beside widestRow; the first
+// pass would then take the cells' texts, which it skips today.
 struct TableOptions {
     std::vector<MergeBlock> headMerges, bodyMerges;
     bool headVertical = true, headHorizontal = true, bodyVertical = true, bodyHorizontal = true;
@@ -273,6 +277,7 @@ struct Batch {
     std::optional<std::string> lastModified;
     std::optional<std::vector<Style>> styles;  // once, when the styles are complete
     std::size_t bytes = 0;                     // of the texts in `events`
+    long long bytesRead = 0;                   // of the input, so far
     bool finished = false;                     // the last batch
     std::optional<ReadError> error;            // why the pass ended early
 };
@@ -376,6 +381,7 @@ public:
     {
         m_batch.error = std::move(error);
         m_batch.finished = true;
+        m_batch.bytesRead = m_bytesRead;
         if (channel) channel->send(m_batch);
     }
 
@@ -384,6 +390,8 @@ public:
 
     // First pass: the options of every table, in file order.
     std::vector<TableOptions> options;
+    // Told the bytes read so far after each chunk (the first pass, on the caller's thread).
+    std::function<void(long long)> progress;
 
     // Second pass.
     const std::vector<TableOptions>* tableOptions = nullptr;
@@ -468,6 +476,8 @@ private:
             if (parser.m_bufferAt == parser.m_bufferEnd) {
                 parser.m_bufferAt = 0;
                 parser.m_bufferEnd = parser.m_source.read(parser.m_buffer.get(), kChunk);
+                parser.m_bytesRead += static_cast<long long>(parser.m_bufferEnd);
+                if (parser.progress) parser.progress(parser.m_bytesRead);
                 if (parser.m_start.size() < 64)
                     parser.m_start.append(parser.m_buffer.get(), std::min<std::size_t>(64, parser.m_bufferEnd));
                 if (parser.m_bufferEnd > 0) parser.m_readAny = true;
@@ -593,6 +603,7 @@ private:
     void handOver()
     {
         if (!channel) return;
+        m_batch.bytesRead = m_bytesRead;
         if (!channel->send(m_batch)) fail("the reader was closed");
     }
 
@@ -1166,6 +1177,7 @@ private:
     bool m_optionsPass;
     std::unique_ptr<char[]> m_buffer;  // read ahead of what libxml2 asks for
     std::size_t m_bufferAt = 0, m_bufferEnd = 0;
+    long long m_bytesRead = 0;
     std::string m_start;  // the input's first bytes, to name what a file is not
     bool m_readAny = false;
     xmlParserCtxtPtr m_context = nullptr;
@@ -1229,6 +1241,7 @@ struct Reader::Impl {
     bool finished = false;
     std::optional<ReadError> pending;  // thrown once the events before it are taken
     std::optional<ReadError> failure;
+    std::function<void(const ReadProgress&)> progress;
 
     Impl() = default;
     Impl(const Impl&) = delete;
@@ -1260,6 +1273,8 @@ struct Reader::Impl {
             return false;
         }
         Batch batch = channel.receive();
+        // The second pass's progress is told on the caller's thread, as batches arrive.
+        if (progress) progress(ReadProgress {2, 2, batch.bytesRead, source->size()});
         for (Event& event : batch.events) events.push_back(std::move(event));
         for (Table& table : batch.tables) tables.push_back(std::move(table));
         for (Warning& warning : batch.warnings) warnings.push_back(std::move(warning));
@@ -1277,6 +1292,7 @@ struct Reader::Impl {
     {
         {
             Parser first(*source, name, true);
+            if (progress) first.progress = [this](long long bytes) { progress({1, 2, bytes, source->size()}); };
             first.run();
             tableOptions = std::move(first.options);
         }
@@ -1307,6 +1323,7 @@ struct Reader::Impl {
     {
         auto impl = std::make_unique<Impl>();
         impl->name = name;
+        impl->progress = options.progress;
         if (!options.codePage.empty() || options.recover)
             source = read_detail::convertedSource(std::move(source), options, name, impl->recovered);
         if (!source->rewindable()) source = read_detail::spooledSource(std::move(source), name);

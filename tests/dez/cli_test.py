@@ -144,12 +144,13 @@ class ToCsv(Files):
         self.assertEqual(out, b'a\r\n""\r\nb\r\n')
         self.assertEqual(list(csv.reader(io.StringIO(out.decode(), newline=''))), [['a'], [''], ['b']])
 
-    def test_rows_have_the_tables_column_count_head_first(self):
+    def test_rows_are_as_wide_as_the_widest_row_head_first(self):
         doc = self.write('a.xml', document([table('T', [['h1', 'h2', 'h3'], ['a'], ['b', 'c', 'd', 'e']], head=1,
                                                   widths=[-1, -1, -1])]))
         result = dez('to-csv', doc)
-        self.assertEqual(result.stdout, b'h1,h2,h3\r\na,,\r\nb,c,d\r\n')
-        self.assertIn(b'warning', result.stderr)
+        self.assertEqual(result.stdout, b'h1,h2,h3,\r\na,,,\r\nb,c,d,e\r\n')
+        self.assertEqual(result.stderr.count(b'warning'), 1, result.stderr)
+        self.assertIn(b'widened to 4 columns', result.stderr)
 
     def test_choosing_the_table(self):
         doc = self.write('a.xml', document([table('one', [['1']]), table('2', [['two']]), table('one', [['3']]),
@@ -297,8 +298,8 @@ class ToHtml(Files):
         self.assertIn('<tr><td rowspan="2" colspan="2">a</td><td>c</td></tr>', page)
         self.assertIn('<tr><td>f</td></tr>', page)
         self.assertIn('<tr><td>g</td><td colspan="2">h</td></tr>', page)
-        self.assertEqual(errors.count('warning'), 3, errors)
-        for word in ('overlaps', 'inverted', 'outside'):
+        self.assertEqual(errors.count('warning'), 4, errors)
+        for word in ('overlaps', 'inverted', 'outside', 'the texts of 4 cells under merge blocks are left out'):
             self.assertIn(word, errors)
 
     def test_nothing_from_the_file_becomes_markup_or_css(self):

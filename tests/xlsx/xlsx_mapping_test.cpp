@@ -97,34 +97,6 @@ TEST(XlsxText, IsCutToWhatACellHoldsAndEscaped)
     EXPECT_GT(utf16Length(stored), maxTextUnits - 13);  // no more is dropped than must be
 }
 
-TEST(XlsxStyles, TheMostSpecificStyleWinsEachAttribute)
-{
-    dez::Style table, column, row, cell;
-    table.fontName = "Table";
-    table.bold = true;
-    table.borders[dez::BorderTop].lineStyle = 1;
-    table.borders[dez::BorderTop].color = "#111111";
-    column.fontName = "Column";
-    column.horizontal = 2;
-    row.bold = false;
-    row.borders[dez::BorderTop].color = "#222222";
-    cell.numberFormat = "0.00";
-    cell.fontName = "Cell";
-
-    const dez::Style all = combineStyles(&table, &column, &row, &cell);
-    EXPECT_EQ(all.fontName, "Cell");
-    EXPECT_EQ(all.bold, false);
-    EXPECT_EQ(all.horizontal, 2);
-    EXPECT_EQ(all.numberFormat, "0.00");
-    EXPECT_EQ(all.borders[dez::BorderTop].lineStyle, 1);  // from the table, the row only recolours it
-    EXPECT_EQ(all.borders[dez::BorderTop].color, "#222222");
-
-    const dez::Style tableAndColumn = combineStyles(&table, &column, nullptr, nullptr);
-    EXPECT_EQ(tableAndColumn.fontName, "Column");
-    EXPECT_EQ(tableAndColumn.bold, true);
-    EXPECT_EQ(styleKey(combineStyles(nullptr, nullptr, nullptr, nullptr)), styleKey(dez::Style {}));
-}
-
 TEST(XlsxStyles, KeysTellEveryAttributeApart)
 {
     dez::Style a, b;

@@ -1,7 +1,6 @@
 #include "check.h"
 
 #include "common.h"
-#include "merge_blocks.h"
 
 #include <CLI/CLI.hpp>
 

@@ -205,11 +205,9 @@ void warn(const std::string& message)
 
 namespace dez::tool {
 
-void warnAll(const Reader& reader)
+void warnAll(const std::vector<Warning>& warnings)
 {
-    for (const Warning& warning : reader.warnings())
-        warn(warning.file + ":" + std::to_string(warning.line) + ":" + std::to_string(warning.column) + ": "
-             + warning.message);
+    for (const Warning& warning : warnings) warn(warning.toString());
 }
 
 }  // namespace dez::tool

@@ -90,6 +90,12 @@ inline Reader openReader(const std::string& file, const ReadOptions& options)
     }
 }
 
+// Opens a document through the table view, as openReader() does.
+inline TableView openView(const std::string& file, const ReadOptions& options, const ViewOptions& view = {})
+{
+    return TableView(openReader(file, options), view);
+}
+
 // Where a subcommand writes: standard output, or a file written through the
 // library's safe file (a temporary file beside the target, synced and renamed
 // over it by commit(); nothing is left behind when commit() is never reached).
@@ -165,8 +171,8 @@ private:
 
 // Prints "dez: warning: message" on stderr.
 void warn(const std::string& message);
-// Prints the reader's warnings so far as "dez: warning: FILE:LINE:COLUMN: message".
-void warnAll(const Reader& reader);
+// Prints warnings as "dez: warning: FILE:LINE:COLUMN: message".
+void warnAll(const std::vector<Warning>& warnings);
 
 }  // namespace dez::tool
 

@@ -1,7 +1,5 @@
 #include "html_style.h"
 
-#include "cell_style.h"
-
 #include <algorithm>
 #include <cctype>
 
@@ -104,17 +102,12 @@ std::string cssDeclarations(const Style& s)
     return css;
 }
 
-StyleClasses::StyleClasses(const std::vector<Style>& styles) : m_styles(styles) {}
-
-int StyleClasses::classFor(const std::string& table, const std::string& column, const std::string& row,
-                           const std::string& cell)
+int StyleClasses::classFor(std::uint32_t style, const std::vector<Style>& styles)
 {
-    const Key key {m_styles.number(table), m_styles.number(column), m_styles.number(row), m_styles.number(cell)};
-    const auto known = m_byStyles.find(key);
-    if (known != m_byStyles.end()) return known->second;
+    if (style < m_byStyle.size() && m_byStyle[style] >= 0) return m_byStyle[style];
+    if (style >= m_byStyle.size()) m_byStyle.resize(style + 1, -1);
 
-    const std::string declarations = cssDeclarations(combineStyles(
-        m_styles.style(key.table), m_styles.style(key.column), m_styles.style(key.row), m_styles.style(key.cell)));
+    const std::string declarations = cssDeclarations(styles.at(style));
     int number = 0;
     if (!declarations.empty()) {
         const auto found = m_byDeclarations.find(declarations);
@@ -127,7 +120,7 @@ int StyleClasses::classFor(const std::string& table, const std::string& column, 
             m_byDeclarations.emplace(declarations, number);
         }
     }
-    m_byStyles.emplace(key, number);
+    m_byStyle[style] = number;
     return number;
 }
 

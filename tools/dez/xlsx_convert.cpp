@@ -1,7 +1,5 @@
 #include "xlsx_convert.h"
 
-#include "common.h"
-#include "merge_blocks.h"
 #include "xlsx_mapping.h"
 
 #include "platform/file.h"
@@ -14,10 +12,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
-#include <queue>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -234,115 +233,86 @@ private:
     const std::string m_emptyKey = styleKey(dez::Style {});
 };
 
-// A kept merge block (sheet rows and columns are the document's), while
-// rows pass through it.
+// A merge block the view kept, in sheet coordinates, while rows pass through it.
 struct Block {
-    const dez::MergeBlock* source;
-    lxw_format* format = nullptr;  // the anchor cell's, given to every cell of the block
-    int hiddenTexts = 0;           // covered cells whose text is left out
+    int top, left, bottom, right;
+    lxw_format* format = nullptr;  // the first cell's, given to every cell of the block
 };
 
 class TableWriter {
 public:
-    TableWriter(Workbook& workbook, lxw_worksheet* sheet, const dez::Table& table, int position,
-                const dez::tool::StyleIndex& styles, bool numbers, const std::string& fileName,
+    TableWriter(Workbook& workbook, lxw_worksheet* sheet, const dez::TableView& view, bool numbers,
                 const std::function<void(const std::string&)>& warn)
         : m_workbook(workbook),
           m_sheet(sheet),
-          m_table(table),
-          m_styles(styles),
+          m_view(view),
+          m_table(view.table()),
           m_numbers(numbers),
-          m_fileName(fileName),
-          m_warn(warn)
+          m_warn(warn),
+          m_covering(static_cast<std::size_t>(view.width()), nullptr)
     {
-        m_label = "table " + std::to_string(position) + " " + quoted(table.name);
-        m_tableStyle = style(table.styleId);
+        m_label = "table " + std::to_string(view.position()) + " " + quoted(m_table.name);
         setColumns();
-        if (table.rowHeight > 0)
-            worksheet_set_default_row(sheet, std::min(table.rowHeight, maxRowPixels) * pointsPerPixel, LXW_FALSE);
-        if (!table.bodyVertical && !table.bodyHorizontal) worksheet_gridlines(sheet, LXW_HIDE_ALL_GRIDLINES);
-        startPart(table.headMerges, 0, table.headRowCount, "head");
+        if (m_table.rowHeight > 0)
+            worksheet_set_default_row(sheet, std::min(m_table.rowHeight, maxRowPixels) * pointsPerPixel, LXW_FALSE);
+        if (!m_table.bodyVertical && !m_table.bodyHorizontal) worksheet_gridlines(sheet, LXW_HIDE_ALL_GRIDLINES);
     }
 
-    void writeRow(const dez::Row& row, dez::Section section)
+    void writeRow(const dez::ViewRow& row)
     {
-        if (section == dez::Section::Body && !m_inBody) startBody();
-        if (m_nextRow >= maxRows)
+        if (row.section == dez::Section::Body && !m_inBody) startBody();
+        if (row.number >= maxRows)
             throw ConvertError(m_label + " has more than " + std::to_string(maxRows)
                                + " rows, more than a worksheet holds");
-        const int r = static_cast<int>(m_nextRow++);
-        if (section == dez::Section::Head) ++m_headRows;
-        if (section == dez::Section::Head && m_table.headRowHeight > 0)
+        const int r = row.number;
+        if (row.section == dez::Section::Head) ++m_headRows;
+        if (row.section == dez::Section::Head && m_table.headRowHeight > 0)
             check(worksheet_set_row_pixels(m_sheet, static_cast<lxw_row_t>(r),
                                            std::min(m_table.headRowHeight, maxRowPixels), nullptr),
                   "cannot set a row height");
 
-        const std::size_t count = std::max(row.cells.size(), m_table.columns.size());
-        if (count > static_cast<std::size_t>(maxColumns))
-            throw ConvertError(m_label + " has more than " + std::to_string(maxColumns)
-                               + " columns, more than a worksheet holds");
-        m_formats.resize(count);
-        const int rowStyle = m_styles.number(row.styleId);
-        auto& rowFormats = m_rowFormats[rowStyle];
-        if (rowFormats.size() < count) rowFormats.resize(count);
-        for (std::size_t c = 0; c < count; ++c) {
-            const int cellStyle = c < row.cells.size() ? m_styles.number(row.cells[c].styleId) : 0;
-            if (cellStyle != 0) {
-                m_formats[c] = cellFormat(rowStyle, cellStyle, c);
-            } else {
-                if (!rowFormats[c]) rowFormats[c] = cellFormat(rowStyle, 0, c);
-                m_formats[c] = *rowFormats[c];
-            }
+        // Blocks starting here; one-row blocks are merged before the row's
+        // cells are written, taller ones once their last row is.
+        for (std::size_t c = 0; c < row.cells.size(); ++c) {
+            const dez::ViewCell& cell = row.cells[c];
+            if (cell.place != dez::CellPlace::BlockStart) continue;
+            const int left = static_cast<int>(c);
+            m_blocks.push_back(Block {r, left, r + cell.rowSpan - 1, left + cell.colSpan - 1, format(cell.style)});
+            for (int covered = left; covered <= m_blocks.back().right; ++covered)
+                m_covering[static_cast<std::size_t>(covered)] = &m_blocks.back();
+            if (cell.rowSpan == 1) merge(m_blocks.back());
         }
 
-        // The blocks that hold this row; one-row blocks are merged before the
-        // row's cells are written, taller ones once their last row is.
-        while (m_nextStarting < m_starting.size() && m_starting[m_nextStarting].source->top <= r) {
-            Block& block = m_starting[m_nextStarting++];
-            block.format = m_formats[static_cast<std::size_t>(block.source->left)];
-            m_live.emplace(block.source->left, &block);
-            m_ends.emplace(block.source->bottom, block.source->left);
-            if (block.source->bottom == r) merge(block);
-        }
-
-        static const std::string empty;
-        auto live = m_live.begin();  // the first block not left of column c
-        for (std::size_t c = 0; c < count; ++c) {
-            const int column = static_cast<int>(c);
-            const std::string& text = c < row.cells.size() ? row.cells[c].text : empty;
-            while (live != m_live.end() && live->second->source->right < column) ++live;
-            Block* block = live != m_live.end() && live->first <= column ? live->second : nullptr;
-            if (block && !(block->source->top == r && block->source->left == column)) {
-                if (!text.empty()) ++block->hiddenTexts;
-                if (block->format)
+        for (std::size_t c = 0; c < row.cells.size(); ++c) {
+            const dez::ViewCell& cell = row.cells[c];
+            if (cell.place == dez::CellPlace::Hidden) {
+                const Block* block = m_covering[c];
+                if (block && block->format)
                     check(worksheet_write_blank(m_sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
                                                 block->format),
                           "cannot write a cell");
                 continue;
             }
-            writeCell(r, column, text, m_formats[c]);
+            writeCell(r, static_cast<int>(c), cell.text, format(cell.style));
         }
 
-        while (!m_ends.empty() && m_ends.top().first <= r) {
-            const auto found = m_live.find(m_ends.top().second);
-            m_ends.pop();
-            Block& block = *found->second;
-            m_live.erase(found);
-            if (block.source->top != r) merge(block);
-            reportHiddenTexts(block);
+        for (auto it = m_blocks.begin(); it != m_blocks.end();) {
+            if (it->bottom != r) {
+                ++it;
+                continue;
+            }
+            if (it->top != r) merge(*it);
+            for (int c = it->left; c <= it->right; ++c) m_covering[static_cast<std::size_t>(c)] = nullptr;
+            it = m_blocks.erase(it);
         }
     }
 
-    // After the last row: blocks that reach beyond it are left out.
     void finish()
     {
         if (!m_inBody) startBody();
-        endPart(static_cast<int>(m_nextRow));
     }
 
 private:
-    const dez::Style* style(const std::string& id) const { return m_styles.find(id); }
-
     void setColumns()
     {
         const auto& columns = m_table.columns;
@@ -364,50 +334,10 @@ private:
         }
     }
 
-    // Decides the blocks of a part (head or body) whose rows start at
-    // firstRow, from the part's row count the reader gives with the table.
-    void startPart(const std::vector<dez::MergeBlock>& blocks, int firstRow, long long endRow, const char* part)
-    {
-        m_partBlocks = &blocks;
-        m_partFirstRow = firstRow;
-        m_part = part;
-        m_fates = dez::tool::decideMergeBlocks(blocks, columnCount(), firstRow, endRow);
-        m_starting.clear();
-        m_nextStarting = 0;
-        for (std::size_t i = 0; i < blocks.size(); ++i)
-            if (m_fates[i] == dez::tool::BlockFate::Kept) m_starting.push_back(Block {&blocks[i]});
-        std::stable_sort(m_starting.begin(), m_starting.end(),
-                         [](const Block& a, const Block& b) { return a.source->top < b.source->top; });
-    }
-
-    // The part's rows end before endRow: one warning for each block left out.
-    void endPart(int endRow)
-    {
-        const auto& blocks = *m_partBlocks;
-        for (std::size_t i = 0; i < blocks.size(); ++i) {
-            const std::string problem =
-                dez::tool::mergeBlockProblem(blocks[i], m_fates[i], columnCount(), m_partFirstRow, endRow);
-            if (!problem.empty())
-                m_warn(where(blocks[i]) + ": " + m_label + ": " + m_part + " " + problem + "; left out");
-        }
-        m_live.clear();
-        m_ends = {};
-    }
-
-    std::string where(const dez::MergeBlock& block) const
-    {
-        return m_fileName + ":" + std::to_string(block.line) + ":" + std::to_string(block.column);
-    }
-
-    int columnCount() const { return static_cast<int>(m_table.columns.size()); }
-
-    // The head is complete: the body's blocks start, and the head rows stay
-    // on screen and on paper.
+    // The head is complete: the head rows stay on screen and on paper.
     void startBody()
     {
-        endPart(m_headRows);
         m_inBody = true;
-        startPart(m_table.bodyMerges, m_headRows, m_headRows + m_table.bodyRowCount, "body");
         if (m_headRows > 0) {
             worksheet_freeze_panes(m_sheet, static_cast<lxw_row_t>(m_headRows), 0);
             check(worksheet_repeat_rows(m_sheet, 0, static_cast<lxw_row_t>(m_headRows - 1)),
@@ -415,23 +345,15 @@ private:
         }
     }
 
-    void reportHiddenTexts(const Block& block)
-    {
-        if (block.hiddenTexts > 0)
-            m_warn(where(*block.source) + ": " + m_label + ": the texts of " + std::to_string(block.hiddenTexts)
-                   + " cells under a merge block are left out (only the first cell of a block shows)");
-    }
-
     void merge(const Block& block)
     {
         // Registered at the block's last row: in constant memory the cells of
         // earlier rows are written already, and the block's own writes to them
         // are dropped, while those to this row repeat what it holds.
-        const dez::MergeBlock& b = *block.source;
-        check(
-            worksheet_merge_range(m_sheet, static_cast<lxw_row_t>(b.top), static_cast<lxw_col_t>(b.left),
-                                  static_cast<lxw_row_t>(b.bottom), static_cast<lxw_col_t>(b.right), "", block.format),
-            "cannot merge cells");
+        check(worksheet_merge_range(m_sheet, static_cast<lxw_row_t>(block.top), static_cast<lxw_col_t>(block.left),
+                                    static_cast<lxw_row_t>(block.bottom), static_cast<lxw_col_t>(block.right), "",
+                                    block.format),
+              "cannot merge cells");
     }
 
     void writeCell(int r, int c, const std::string& text, lxw_format* format)
@@ -455,65 +377,29 @@ private:
         check(worksheet_write_string(m_sheet, row, col, stored.c_str(), format), "cannot write a cell");
     }
 
-    // The format of a cell from its row's and its own style. Cells without a
-    // style of their own, most of them, are cached per row style by the caller.
-    // Styles are given by their numbers (0: none).
-    lxw_format* cellFormat(int rowStyle, int cellStyle, std::size_t column)
+    // The workbook format of one of the view's combined styles.
+    lxw_format* format(std::uint32_t style)
     {
-        const dez::Style* columnStyle =
-            column < m_table.columns.size() ? style(m_table.columns[column].styleId) : nullptr;
-        if (cellStyle == 0)
-            return m_workbook.format(combineStyles(m_tableStyle, columnStyle, m_styles.style(rowStyle), nullptr));
-        const CellKey key {rowStyle, cellStyle, column};
-        auto found = m_cellFormats.find(key);
-        if (found != m_cellFormats.end()) return found->second;
-        lxw_format* format = m_workbook.format(
-            combineStyles(m_tableStyle, columnStyle, m_styles.style(rowStyle), m_styles.style(cellStyle)));
-        m_cellFormats.emplace(key, format);
-        return format;
+        if (style < m_formats.size() && m_formats[style]) return *m_formats[style];
+        if (style >= m_formats.size()) m_formats.resize(style + 1);
+        lxw_format* made = m_workbook.format(m_view.styles().at(style));
+        m_formats[style] = made;
+        return made;
     }
-
-    struct CellKey {
-        int rowStyle, cellStyle;
-        std::size_t column;
-        bool operator==(const CellKey& o) const
-        {
-            return rowStyle == o.rowStyle && cellStyle == o.cellStyle && column == o.column;
-        }
-    };
-    struct CellKeyHash {
-        std::size_t operator()(const CellKey& k) const
-        {
-            return (static_cast<std::size_t>(k.rowStyle) * 1000003u ^ static_cast<std::size_t>(k.cellStyle)) * 1000003u
-                   ^ k.column;
-        }
-    };
 
     Workbook& m_workbook;
     lxw_worksheet* m_sheet;
+    const dez::TableView& m_view;
     const dez::Table& m_table;
-    const dez::tool::StyleIndex& m_styles;
     const bool m_numbers;
-    const std::string& m_fileName;
     const std::function<void(const std::string&)>& m_warn;
     std::string m_label;
-    const dez::Style* m_tableStyle = nullptr;
 
-    long long m_nextRow = 0;
     int m_headRows = 0;
     bool m_inBody = false;
-    // The merge blocks of the current part.
-    const std::vector<dez::MergeBlock>* m_partBlocks = nullptr;
-    int m_partFirstRow = 0;
-    const char* m_part = "head";
-    std::vector<dez::tool::BlockFate> m_fates;
-    std::vector<Block> m_starting;  // the kept ones, by top
-    std::size_t m_nextStarting = 0;
-    std::map<int, Block*> m_live;  // the kept ones over the current row, by left column
-    std::priority_queue<std::pair<int, int>, std::vector<std::pair<int, int>>, std::greater<>> m_ends;  // bottom, left
-    std::vector<lxw_format*> m_formats;
-    std::unordered_map<int, std::vector<std::optional<lxw_format*>>> m_rowFormats;  // by row style
-    std::unordered_map<CellKey, lxw_format*, CellKeyHash> m_cellFormats;
+    std::list<Block> m_blocks;             // begun, not ended
+    std::vector<const Block*> m_covering;  // per column, the block over it
+    std::vector<std::optional<lxw_format*>> m_formats;
 };
 
 std::string directoryOf(const std::string& path)
@@ -531,14 +417,12 @@ constexpr long long zip64Threshold = 1LL << 30;
 
 void convert(const ConvertOptions& options, const std::function<void(const std::string&)>& warn)
 {
-    dez::Reader reader = dez::Reader::open(options.input, options.read);
+    dez::TableView view(dez::Reader::open(options.input, options.read));
     std::size_t warningsShown = 0;
-    const auto showReaderWarnings = [&] {
-        const auto& warnings = reader.warnings();
+    const auto showWarnings = [&] {
+        const auto& warnings = view.warnings();
         for (; warningsShown < warnings.size(); ++warningsShown) warn(warnings[warningsShown].toString());
     };
-
-    const dez::tool::StyleIndex styles(reader.styles());
 
     struct stat input {};
     const bool large = options.input != "-" && ::stat(options.input.c_str(), &input) == 0
@@ -549,28 +433,26 @@ void convert(const ConvertOptions& options, const std::function<void(const std::
     Workbook workbook(file.temporaryPath(), directoryOf(options.output), large);
 
     SheetNamer namer;
-    dez::Table table;
-    dez::Row row;
-    dez::Section section;
+    dez::ViewRow row;
     int position = 0;
     const rlim_t fileLimit = openFileLimit();
-    while (reader.nextTable(table)) {
+    while (view.nextTable()) {
         ++position;
         if (fileLimit != RLIM_INFINITY && static_cast<rlim_t>(position) + filesBesideSheets > fileLimit)
             throw ConvertError("table " + std::to_string(position) + ": a workbook being written holds an open file "
                                + "for each sheet, and this process may open " + std::to_string(fileLimit)
                                + " files (ulimit -n): raise the limit to convert more than "
                                + std::to_string(fileLimit - filesBesideSheets) + " tables");
+        const dez::Table& table = view.table();
         const std::string name = namer.add(table.name, position);
         if (name != table.name)
             warn("table " + std::to_string(position) + " " + quoted(table.name) + " is the sheet " + quoted(name));
-        TableWriter writer(workbook, workbook.addSheet(name), table, position, styles, options.numbers,
-                           reader.fileName(), warn);
-        while (reader.nextRow(row, section)) writer.writeRow(row, section);
+        TableWriter writer(workbook, workbook.addSheet(name), view, options.numbers, warn);
+        while (view.nextRow(row)) writer.writeRow(row);
         writer.finish();
-        showReaderWarnings();
+        showWarnings();
     }
-    showReaderWarnings();
+    showWarnings();
     if (position == 0) workbook.addSheet("Sheet1");  // a workbook holds at least one sheet
     if (const std::size_t beyond = workbook.stylesBeyondLimit())
         warn("the document's cells have more than the " + std::to_string(maxFormats)

@@ -4,8 +4,6 @@
 #ifndef DEZ_TOOL_XLSX_MAPPING_H
 #define DEZ_TOOL_XLSX_MAPPING_H
 
-#include "cell_style.h"
-
 #include <dez/read.h>
 
 #include <cstddef>
@@ -61,9 +59,6 @@ std::optional<double> plainNumber(std::string_view text);
 
 // "#rrggbb" as 0xRRGGBB.
 std::optional<unsigned> parseColor(const std::optional<std::string>& color);
-
-// The style a cell shows (table, column, row, cell), as the page combines it.
-using dez::tool::combineStyles;
 
 // A canonical text of every attribute of `style` (not its id or position):
 // equal keys make one workbook format.
