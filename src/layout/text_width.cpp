@@ -49,8 +49,8 @@ char32_t decode(const unsigned char* p, std::size_t length)
                                           std::int64_t line)
 {
     const std::uint16_t* ascii = bold ? kAdvanceBlocks[0].bold : kAdvanceBlocks[0].regular;
-    const std::int64_t tabStop = 8 * std::int64_t {ascii[' ']};
-    const std::int64_t halfDigit = ascii['0'] / 2;  // half of CSS's "ch"
+    const std::int64_t tabStop = 8 * std::int64_t {ascii[std::size_t {' '}]};
+    const std::int64_t halfDigit = ascii[std::size_t {'0'}] / 2;  // half of CSS's "ch"
     std::int64_t widest = 0;
     while (p < end) {
         const unsigned char c = *p;

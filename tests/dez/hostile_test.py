@@ -83,6 +83,12 @@ class Hostile(unittest.TestCase):
         with open(self.out('merged.html')) as page:  # the last page written: the wide one
             self.assertEqual(page.read().count('<td colspan="100000">'), 20000)
 
+    def test_a_block_reaching_far_below_the_rows_holds_none_of_them(self):
+        # Undecided until the table's end, such a block once kept every row of the page in memory.
+        status, rss = peak('to-html', self.fixture('undecided_block', 200000), '-o', self.out('undecided.html'))
+        self.assertEqual(status, 0)
+        self.assertLess(rss, 32 * MiB)
+
     def test_styles_cost_the_converters_little_beyond_reading(self):
         # A million styles, and a million cells naming styles that do not exist, once cost the page
         # and the workbook 70-90 MiB beyond what reading the same file costs.
@@ -124,6 +130,9 @@ class Hostile(unittest.TestCase):
         self.assertEqual(status, 0, errors[-500:])
         self.assertIn('more than the 64000 distinct formats a workbook holds: the cells of 6001 further styles have '
                       'the default format', errors)
+        import openpyxl  # Debian's python3-openpyxl: the workbook's styles must load
+        workbook = openpyxl.load_workbook(self.out('formats.xlsx'), read_only=True)
+        self.assertEqual(len(workbook._cell_styles), 64000)
 
 
 if __name__ == '__main__':

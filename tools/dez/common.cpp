@@ -71,6 +71,18 @@ void addFileOptions(CLI::App& command, FileOptions& options, unsigned which, con
                          "Read texts with a bare & or < literally, as files from older writers need");
 }
 
+Failure readFailure(const ReadError& error)
+{
+    std::string message = error.what();
+    static const std::string option = "ReadOptions::codePage";
+    const std::size_t at = message.find(option);
+    if (at != std::string::npos)
+        message.replace(at, option.size(), "--code-page NAME");
+    else if (message.find("another code page") != std::string::npos && message.find("--code-page") == std::string::npos)
+        message += " (--code-page NAME)";
+    return Failure(message);
+}
+
 namespace {
 
 // The identity of a file: device and inode; false when it cannot be known.

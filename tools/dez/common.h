@@ -80,14 +80,17 @@ enum FileOptionSet : unsigned {
 void addFileOptions(CLI::App& command, FileOptions& options, unsigned which,
                     const std::string& outputHelp = "Output file; - or none: standard output");
 
-// Opens a document for reading; a ReadError becomes a Failure with the
-// reader's "FILE:LINE:COLUMN: message".
+// The reader's error as the command says it: the reader's words, with the
+// command's own switch where the reader names its option for a code page.
+Failure readFailure(const ReadError& error);
+
+// Opens a document for reading; a ReadError becomes a readFailure().
 inline Reader openReader(const std::string& file, const ReadOptions& options)
 {
     try {
         return Reader::open(file, options);
     } catch (const ReadError& error) {
-        throw Failure(error.what());
+        throw readFailure(error);
     }
 }
 

@@ -57,7 +57,7 @@ void run(const InfoOptions& options)
             tables.push_back(info);
         }
     } catch (const ReadError& error) {
-        throw Failure(error.what());
+        throw readFailure(error);
     }
     warnAll(view.warnings());
     long long bytes = -1;

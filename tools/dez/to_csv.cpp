@@ -166,7 +166,7 @@ void run(const CsvOptions& options)
             writeTable(view, spool, options);
         }
     } catch (const ReadError& error) {
-        throw Failure(error.what());
+        throw readFailure(error);
     }
 
     if (names.empty()) throw Failure(file + ": the document has no table");

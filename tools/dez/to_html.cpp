@@ -157,7 +157,7 @@ void run(const HtmlOptions& options)
             body << "</tbody>\n</table>\n</section>\n";
         }
     } catch (const ReadError& error) {
-        throw Failure(error.what());
+        throw readFailure(error);
     }
     warnAll(view.warnings());
 

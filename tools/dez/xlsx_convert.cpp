@@ -103,22 +103,6 @@ public:
         options.use_zip64 = zip64 ? LXW_TRUE : LXW_FALSE;
         m_workbook = workbook_new_opt(path.c_str(), &options);
         if (!m_workbook) throw ConvertError("cannot start a workbook in " + quoted(path));
-        // libxlsxwriter finds a format's twin in a table of 128 buckets, which
-        // makes tens of thousands of formats cost quadratic time; a table
-        // with a bucket for each format a workbook may hold keeps it linear.
-        if (lxw_hash_table* roomy = lxw_hash_new(maxFormats, 1, 0)) {
-            lxw_hash_free(m_workbook->used_xf_formats);
-            m_workbook->used_xf_formats = roomy;
-            // The new table must hold the default format, which the workbook
-            // registered as number 0 in the old one: else the first format
-            // added next would take number 0 too, and every cell without a
-            // format would show it.
-            if (lxw_format* standard = STAILQ_FIRST(m_workbook->formats)) {
-                standard->xf_format_indices = roomy;
-                standard->xf_index = LXW_PROPERTY_UNSET;
-                lxw_format_get_xf_index(standard);
-            }
-        }
     }
     ~Workbook()
     {
