@@ -103,7 +103,7 @@ void run(const HeadOptions& options)
             if (names.size() == position) shown = takeRows(view, options.rows);
         }
     } catch (const ReadError& error) {
-        throw Failure(error.what());
+        throw readFailure(error);
     }
     if (names.empty()) throw Failure(file + ": the document has no table");
     if (!shown.found) {

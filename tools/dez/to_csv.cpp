@@ -213,7 +213,7 @@ void runAll(const CsvOptions& options)
             ++written;
         }
     } catch (const ReadError& readError) {
-        throw Failure(readError.what());
+        throw readFailure(readError);
     }
     if (written == 0) throw Failure(file + ": the document has no table");
     warnAll(view.warnings());

@@ -142,7 +142,7 @@ void run(const JsonOptions& options)
             first = false;
         }
     } catch (const ReadError& error) {
-        throw Failure(error.what());
+        throw readFailure(error);
     }
     output << (first ? "]}\n" : "\n]}\n");
     warnAll(view.warnings());
