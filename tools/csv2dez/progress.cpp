@@ -73,8 +73,8 @@ void Progress::pass(int pass, int passes, std::uint64_t bytes, std::uint64_t tot
         line += '[';
         line.append(static_cast<std::size_t>(filled), '#');
         line.append(static_cast<std::size_t>(kBarWidth - filled), '.');
-        line += "] " + std::to_string(done * 100 / totalBytes) + "%  " + grouped(static_cast<long long>(done))
-                + " of " + grouped(static_cast<long long>(totalBytes)) + " bytes";
+        line += "] " + std::to_string(done * 100 / totalBytes) + "%  " + grouped(static_cast<long long>(done)) + " of "
+                + grouped(static_cast<long long>(totalBytes)) + " bytes";
     } else {
         line += grouped(static_cast<long long>(bytes)) + " bytes";
     }

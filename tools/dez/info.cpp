@@ -71,8 +71,9 @@ void run(const InfoOptions& options)
                + ",\"styles\":" + std::to_string(reader.styles().size()) + ",\"tables\":[";
         for (std::size_t i = 0; i < tables.size(); ++i) {
             const TableInfo& t = tables[i];
-            text += std::string(i ? "," : "") + "{\"name\":" + jsonString(t.name) + ",\"rows\":" + std::to_string(t.rows)
-                    + ",\"columns\":" + std::to_string(t.columns) + ",\"headRows\":" + std::to_string(t.headRows)
+            text += std::string(i ? "," : "") + "{\"name\":" + jsonString(t.name)
+                    + ",\"rows\":" + std::to_string(t.rows) + ",\"columns\":" + std::to_string(t.columns)
+                    + ",\"headRows\":" + std::to_string(t.headRows)
                     + ",\"mergeBlocks\":" + std::to_string(t.mergeBlocks) + ",\"columnNames\":[";
             for (std::size_t c = 0; c < t.columnNames.size(); ++c)
                 text += (c ? "," : "") + jsonString(t.columnNames[c]);

@@ -28,8 +28,7 @@ std::vector<std::string> recordKeys(const std::vector<std::string>& names, std::
     std::set<std::string> used;
     std::vector<std::string> keys;
     for (std::size_t c = 0; c < columns; ++c) {
-        const std::string base =
-            c < names.size() && !names[c].empty() ? names[c] : "column_" + std::to_string(c + 1);
+        const std::string base = c < names.size() && !names[c].empty() ? names[c] : "column_" + std::to_string(c + 1);
         std::string key = base;
         for (int n = 2; used.count(key) > 0; ++n) key = base + "_" + std::to_string(n);
         used.insert(key);
@@ -160,7 +159,8 @@ void addToJson(CLI::App& app)
     command->add_flag("--records", options->records,
                       "Body rows as objects keyed by the column names instead of arrays");
     command->footer(
-        "Writes {\"file\": ..., \"tables\": [{\"name\": ..., \"columns\": [...], \"head\": [[...]], \"rows\": [...]}]}\n"
+        "Writes {\"file\": ..., \"tables\": [{\"name\": ..., \"columns\": [...], \"head\": [[...]], \"rows\": "
+        "[...]}]}\n"
         "in UTF-8; every cell is a string, every row as wide as the table. \"columns\" holds the last head\n"
         "row's texts. With --records a body row is an object: an empty or repeated name becomes column_N\n"
         "or name_2, a cell beyond the names column_N (N its column's number from 1).");
