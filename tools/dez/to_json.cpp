@@ -6,8 +6,9 @@
 #include <CLI/CLI.hpp>
 
 #include <memory>
-#include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace dez::tool {
@@ -25,12 +26,18 @@ struct JsonOptions {
 // keys in all, those beyond the names as column_N.
 std::vector<std::string> recordKeys(const std::vector<std::string>& names, std::size_t columns)
 {
-    std::set<std::string> used;
+    std::unordered_set<std::string> used;
+    std::unordered_map<std::string, long long> nextNumber;  // per name, so that many repeats stay linear
     std::vector<std::string> keys;
     for (std::size_t c = 0; c < columns; ++c) {
         const std::string base = c < names.size() && !names[c].empty() ? names[c] : "column_" + std::to_string(c + 1);
         std::string key = base;
-        for (int n = 2; used.count(key) > 0; ++n) key = base + "_" + std::to_string(n);
+        if (used.count(key) > 0) {
+            long long& n = nextNumber.try_emplace(base, 2).first->second;
+            do {
+                key = base + "_" + std::to_string(n++);
+            } while (used.count(key) > 0);
+        }
         used.insert(key);
         keys.push_back(jsonString(key));
     }
