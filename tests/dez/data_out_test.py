@@ -87,8 +87,8 @@ class Head(Files):
         body = [['r%d' % i, 'x' * (i % 3), str(i)] for i in range(30)]
         self.doc = self.write('a.xml', document([
             table('first', [['id', 'name', 'n'], *body], head=1),
+            table('x', [['by position']]),
             table('2', [['by name']]),
-            table('third', [['by number']]),
         ]))
 
     def lines(self, *args):
@@ -101,16 +101,16 @@ class Head(Files):
             ([], 'id', 1 + 1 + 10),  # head, rule, ten body rows
             (['-n', '3'], 'id', 1 + 1 + 3),
             (['-n', '0'], None, 0),
-            (['--table', 'third'], 'by number', 1),
-            (['--table', '3'], 'by number', 1),
-            (['--table', '2'], 'by name', 1),  # a name wins over a position
+            (['--table', 'x'], 'by position', 1),
+            (['--table', '3'], 'by name', 1),
+            (['--table', '2'], 'by name', 1),  # a name wins over a position met before it
         ]
         for args, first, count in cases:
             with self.subTest(args=args):
                 lines = self.lines(*args)
                 self.assertEqual(len(lines), count, lines)
                 if first:
-                    self.assertEqual(lines[0].split()[0] if lines[0].split() else '', first.split()[0])
+                    self.assertTrue(lines[0].startswith(first), lines)
 
     def test_columns_line_up_and_the_rule_follows_the_head(self):
         lines = self.lines('-n', '3')
@@ -120,7 +120,7 @@ class Head(Files):
     def test_an_unknown_table_is_a_usage_error_naming_the_tables(self):
         result = dez('head', self.doc, '--table', 'nope')
         self.assertEqual(result.returncode, 2)
-        self.assertIn(b'third', result.stderr)
+        self.assertIn(b'  3  2', result.stderr)
 
     def test_control_characters_never_reach_the_terminal_raw(self):
         doc = self.write('h.xml', document([table('T', [HOSTILE])]))
