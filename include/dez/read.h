@@ -7,6 +7,8 @@
 #include <dez/export.h>
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -43,10 +45,36 @@ struct MergeBlock {
     int line = 0, column = 0;  // where the block stands in the file
 };
 
+// A colour: red, green and blue from 0 to 255.
+struct Color {
+    std::uint8_t red = 0, green = 0, blue = 0;
+
+    // 0xRRGGBB.
+    constexpr std::uint32_t rgb() const noexcept
+    {
+        return static_cast<std::uint32_t>(red) << 16 | static_cast<std::uint32_t>(green) << 8 | blue;
+    }
+    static constexpr Color fromRgb(std::uint32_t rgb) noexcept
+    {
+        return Color {static_cast<std::uint8_t>(rgb >> 16 & 0xFF), static_cast<std::uint8_t>(rgb >> 8 & 0xFF),
+                      static_cast<std::uint8_t>(rgb & 0xFF)};
+    }
+    // "#rrggbb", as the file writes it.
+    std::string hex() const
+    {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        std::string text = "#000000";
+        for (int i = 0; i < 6; ++i) text[static_cast<std::size_t>(1 + i)] = kDigits[rgb() >> (20 - 4 * i) & 0xF];
+        return text;
+    }
+    friend constexpr bool operator==(Color a, Color b) noexcept { return a.rgb() == b.rgb(); }
+    friend constexpr bool operator!=(Color a, Color b) noexcept { return !(a == b); }
+};
+
 // One border position of a style.
 struct Border {
     std::optional<int> width;
-    std::optional<std::string> color;  // "#rrggbb"
+    std::optional<Color> color;
     std::optional<int> lineStyle;
 };
 
@@ -61,14 +89,14 @@ enum BorderPosition {
 };
 
 // A style as written: every attribute is absent unless the file holds it.
-// Colours are "#rrggbb", alignments are codes (0 left/top, 1 center/middle,
-// 2 right/bottom, or the number written).
+// Alignments are codes (0 left/top, 1 center/middle, 2 right/bottom, or the
+// number written).
 struct Style {
     std::string id;
     // c:Font
     std::optional<std::string> fontName;
     std::optional<int> fontSize;
-    std::optional<std::string> fontColor;
+    std::optional<Color> fontColor;
     std::optional<bool> bold;
     std::optional<int> weight;
     std::optional<bool> italic;
@@ -77,9 +105,9 @@ struct Style {
     // c:Borders
     std::array<Border, 6> borders;
     // c:Interior
-    std::optional<std::string> backgroundColor;
+    std::optional<Color> backgroundColor;
     std::optional<int> pattern;
-    std::optional<std::string> patternColor;
+    std::optional<Color> patternColor;
     // c:Alignment
     std::optional<int> horizontal;
     std::optional<int> vertical;
@@ -93,8 +121,6 @@ struct Style {
     std::optional<bool> locked;
     // c:NumberFormat
     std::optional<std::string> numberFormat;
-
-    int line = 0, column = 0;  // where the c:Style element stands
 };
 
 struct Table {
@@ -161,6 +187,10 @@ struct DEZ_READ_API Warning {
     std::string toString() const;
 };
 
+namespace read_detail {
+struct ReaderAccess;
+}
+
 // Which part of a table a row belongs to.
 enum class Section {
     Head,
@@ -188,7 +218,12 @@ public:
 
     const std::string& fileName() const;
     const std::string& lastModified() const;
-    const std::vector<Style>& styles() const;
+    // The number of styles the file defines (a style id defined twice counts once).
+    std::size_t styleCount() const;
+    // The attributes of the style `id` names; null when it names none. Styles
+    // with the same attributes share one Style, whose id is empty; it lives as
+    // long as the reader.
+    const Style* findStyle(std::string_view id) const;
 
     // Moves to the next table and fills `table` with everything but its rows
     // (headRows and bodyRows stay empty). False after the last table.
@@ -201,6 +236,7 @@ public:
     const std::vector<Warning>& warnings() const;
 
 private:
+    friend struct read_detail::ReaderAccess;
     struct Impl;
     explicit Reader(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> m_impl;

@@ -1,4 +1,6 @@
 // The error and warning types, and readDocument() on top of the pull reader.
+#include "read/reader_access.h"
+
 #include <dez/read.h>
 
 #include <utility>
@@ -17,7 +19,7 @@ Document collect(Reader reader)
 {
     Document document;
     document.lastModified = reader.lastModified();
-    document.styles = reader.styles();
+    document.styles = read_detail::ReaderAccess::styles(reader);
     Table table;
     while (reader.nextTable(table)) {
         Row row;

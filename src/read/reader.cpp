@@ -6,6 +6,8 @@
 // a thread of its own and hands what it completes (a table's head, rows, the
 // end of a table) to the caller's thread in bounded batches.
 #include "read/input.h"
+#include "read/reader_access.h"
+#include "read/style_store.h"
 
 #include <dez/read.h>
 
@@ -37,6 +39,9 @@ constexpr char kTableNamespace[] = "http://dez.invalid/Table";
 constexpr std::size_t kMaxDepth = 64;
 // Warnings kept per file; one more says that the rest were left out.
 constexpr std::size_t kMaxWarnings = 1000;
+// Undefined style ids warned about, each once; one more warning says that
+// there are more, and no further ids are remembered.
+constexpr std::size_t kMaxUndefinedStyles = 100;
 // The format's elements carry at most eight attributes. libxml2 compares
 // every attribute of an element with every other, so many thousands cost
 // seconds: more than this many are refused.
@@ -271,10 +276,10 @@ struct Batch {
     std::deque<Table> tables;
     std::vector<Warning> warnings;
     std::optional<std::string> lastModified;
-    std::optional<std::vector<Style>> styles;  // once, when the styles are complete
-    std::size_t bytes = 0;                     // of the texts in `events`
-    bool finished = false;                     // the last batch
-    std::optional<ReadError> error;            // why the pass ended early
+    bool stylesComplete = false;     // the style store is the caller's to read from now
+    std::size_t bytes = 0;           // of the texts in `events`
+    bool finished = false;           // the last batch
+    std::optional<ReadError> error;  // why the pass ended early
 };
 
 // One batch at a time from the parsing thread to the caller's.
@@ -382,12 +387,15 @@ public:
     int line() const { return m_context->input ? m_context->input->line : 0; }
     int column() const { return m_context->input ? m_context->input->col : 0; }
 
-    // First pass: the options of every table, in file order.
+    // First pass: the options of every table, in file order, and the number of styles.
     std::vector<TableOptions> options;
+    std::size_t styleCount = 0;
 
     // Second pass.
     const std::vector<TableOptions>* tableOptions = nullptr;
     Channel* channel = nullptr;
+    // Filled until the styles are complete, then only read, on both threads.
+    StyleStore* styles = nullptr;
     std::deque<Warning> recovered;  // from the conversion, merged in by line
 
 private:
@@ -586,7 +594,7 @@ private:
         if (m_stylesDone) return;
         m_stylesDone = true;
         if (m_optionsPass) return;
-        m_batch.styles.emplace(std::move(m_styles));
+        m_batch.stylesComplete = true;
         handOver();
     }
 
@@ -735,21 +743,21 @@ private:
         return std::nullopt;
     }
 
-    std::optional<std::string> colour(const Attribute& attribute)
+    std::optional<Color> colour(const Attribute& attribute)
     {
         const std::string_view text = attribute.value;
         bool good = text.size() == 7 && text[0] == '#';
-        std::string value(text);
-        for (std::size_t i = 1; good && i < value.size(); ++i) {
-            const char c = value[i];
-            if (c >= 'A' && c <= 'F') value[i] = static_cast<char>(c - 'A' + 'a');
+        std::uint32_t rgb = 0;
+        for (std::size_t i = 1; good && i < text.size(); ++i) {
+            const char c = text[i];
             good = std::isxdigit(static_cast<unsigned char>(c)) != 0;
+            rgb = rgb << 4 | static_cast<std::uint32_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
         }
         if (!good) {
             badValue(attribute, "a colour #rrggbb");
             return std::nullopt;
         }
-        return value;
+        return Color::fromRgb(rgb);
     }
 
     // An alignment word of the writer or the number it writes for other codes.
@@ -777,12 +785,17 @@ private:
     {
         target.assign(attribute.value);
         if (m_optionsPass || target.empty() || target == m_lastKnownStyle) return;
-        if (m_styleIds.count(target)) {
+        if (styles->find(target)) {
             m_lastKnownStyle = target;
             return;
         }
-        if (!warningsFull() && m_reportedStyles.insert(target).second)
+        if (warningsFull() || m_reportedStyles.size() > kMaxUndefinedStyles) return;
+        if (m_reportedStyles.size() == kMaxUndefinedStyles) {
+            m_reportedStyles.emplace();
+            warn(Warning::Kind::UndefinedStyle, "more t:styleID values that name no style: not listed");
+        } else if (m_reportedStyles.insert(target).second) {
             warn(Warning::Kind::UndefinedStyle, "t:styleID \"" + target + "\" names no style");
+        }
     }
 
     template <class T, class F>
@@ -809,8 +822,7 @@ private:
             break;
         case Kind::Style:
             m_style = Style {};
-            m_style.line = line();
-            m_style.column = column();
+            if (m_optionsPass) ++styleCount;
             for (const Attribute& a : m_attributes) {
                 if (a.is("id", false))
                     m_style.id.assign(a.value);
@@ -1127,9 +1139,8 @@ private:
             break;
         case Kind::Style:
             if (m_optionsPass) break;
-            if (!m_styleIds.insert(m_style.id).second)
-                warn(Warning::Kind::Other, "style \"" + m_style.id + "\" is defined twice; the first one counts");
-            m_styles.push_back(std::move(m_style));
+            if (const std::string id = m_style.id; !styles->add(std::move(m_style)))
+                warn(Warning::Kind::Other, "style \"" + id + "\" is defined twice; the first one counts");
             break;
         case Kind::Cell:
             if (m_optionsPass) break;
@@ -1176,7 +1187,6 @@ private:
     bool m_stylesDone = false;
     Batch m_batch;
     std::size_t m_warningCount = 0;
-    std::vector<Style> m_styles;
 
     std::vector<Kind> m_stack;
     std::size_t m_skipDepth = 0;  // depth inside an unknown element
@@ -1186,7 +1196,6 @@ private:
     bool m_collectText = false;
 
     Style m_style;
-    std::unordered_set<std::string> m_styleIds;
     std::string m_lastKnownStyle;
     std::unordered_set<std::string> m_reportedStyles;
     std::unordered_set<std::string> m_reportedNames;
@@ -1224,7 +1233,7 @@ struct Reader::Impl {
     std::deque<Table> tables;
     std::vector<Warning> warnings;
     std::string lastModified;
-    std::vector<Style> styles;
+    read_detail::StyleStore styles;
     bool stylesReceived = false;
     bool finished = false;
     std::optional<ReadError> pending;  // thrown once the events before it are taken
@@ -1264,10 +1273,7 @@ struct Reader::Impl {
         for (Table& table : batch.tables) tables.push_back(std::move(table));
         for (Warning& warning : batch.warnings) warnings.push_back(std::move(warning));
         if (batch.lastModified) lastModified = std::move(*batch.lastModified);
-        if (batch.styles) {
-            styles = std::move(*batch.styles);
-            stylesReceived = true;
-        }
+        if (batch.stylesComplete) stylesReceived = true;
         if (batch.error) pending = std::move(batch.error);
         if (batch.finished) finished = true;
         return true;
@@ -1279,11 +1285,13 @@ struct Reader::Impl {
             Parser first(*source, name, true);
             first.run();
             tableOptions = std::move(first.options);
+            styles.reserve(first.styleCount);
         }
         source->rewind();
         parser = std::make_unique<Parser>(*source, name, false);
         parser->tableOptions = &tableOptions;
         parser->channel = &channel;
+        parser->styles = &styles;
         parser->recovered.assign(std::make_move_iterator(recovered.begin()), std::make_move_iterator(recovered.end()));
         recovered.clear();
         worker = std::thread([this] {
@@ -1340,9 +1348,18 @@ const std::string& Reader::lastModified() const
 {
     return m_impl->lastModified;
 }
-const std::vector<Style>& Reader::styles() const
+std::size_t Reader::styleCount() const
 {
-    return m_impl->styles;
+    return m_impl->styles.size();
+}
+const Style* Reader::findStyle(std::string_view id) const
+{
+    return m_impl->styles.find(id);
+}
+
+std::vector<Style> read_detail::ReaderAccess::styles(const Reader& reader)
+{
+    return reader.m_impl->styles.all();
 }
 const std::vector<Warning>& Reader::warnings() const
 {

@@ -146,7 +146,8 @@ TEST(ReadBack, SavedDocumentReadsBackWhole)
     const dez::Style& full = styleOf(t.styleId);
     EXPECT_EQ(full.fontName, "Sans & <Serif>");
     EXPECT_EQ(full.fontSize, 11);
-    EXPECT_EQ(full.fontColor, "#ff0000");
+    EXPECT_EQ(full.fontColor, dez::Color::fromRgb(0xff0000));
+    EXPECT_EQ(full.fontColor->hex(), "#ff0000");
     EXPECT_EQ(full.bold, true);
     EXPECT_FALSE(full.weight.has_value());
     EXPECT_EQ(full.italic, false);
@@ -156,13 +157,13 @@ TEST(ReadBack, SavedDocumentReadsBackWhole)
         const dez::Border& border = full.borders[static_cast<std::size_t>(position)];
         EXPECT_EQ(border.width, position + 1);
         EXPECT_EQ(border.lineStyle, 6 - position);
-        ASSERT_TRUE(border.color.has_value());
-        EXPECT_EQ(border.color->size(), 7u);
+        const unsigned bgr = 0x102030u * static_cast<unsigned>(position + 1);
+        EXPECT_EQ(border.color, dez::Color::fromRgb((bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF)));
     }
-    EXPECT_EQ(full.borders[0].color, "#302010");
-    EXPECT_EQ(full.backgroundColor, "#eeeeee");
+    EXPECT_EQ(full.borders[0].color->hex(), "#302010");
+    EXPECT_EQ(full.backgroundColor, dez::Color::fromRgb(0xeeeeee));
     EXPECT_EQ(full.pattern, 3);
-    EXPECT_EQ(full.patternColor, "#00ff00");
+    EXPECT_EQ(full.patternColor, dez::Color::fromRgb(0x00ff00));
     EXPECT_EQ(full.horizontal, 2);
     EXPECT_EQ(full.vertical, 7);
     EXPECT_EQ(full.wrapText, true);
@@ -492,6 +493,55 @@ TEST(Warnings, UnknownNamesAndUndefinedStylesAreReportedOnceAndSkipped)
     ASSERT_TRUE(reader.nextTable(table));
     ASSERT_FALSE(reader.warnings().empty());
     EXPECT_EQ(reader.warnings()[0].kind, dez::Warning::Kind::UnknownName);
+}
+
+// A style costs its id and little more: styles with the same attributes
+// share them, so a million empty styles do not take a million copies.
+TEST(Styles, SameAttributesAreKeptOnceAndFoundById)
+{
+    std::string styles;
+    for (int i = 0; i < 20000; ++i) styles += "<c:Style id=\"s" + std::to_string(i) + "\" />";
+    styles +=
+        "<c:Style id=\"red\"><c:Font color=\"#FF0000\" /></c:Style>"
+        "<c:Style id=\"red2\"><c:Font color=\"#ff0000\" /></c:Style>"
+        "<c:Style id=\"s7\"><c:Font bold=\"true\" /></c:Style>";  // defined twice: the first counts
+    Reader reader = Reader::fromMemory(documentWith(tableWith(rowWith("a")), styles));
+    EXPECT_EQ(reader.styleCount(), 20002u);
+    const dez::Style* first = reader.findStyle("s0");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(reader.findStyle("s19999"), first);
+    EXPECT_EQ(reader.findStyle("s7"), first);
+    EXPECT_FALSE(first->bold.has_value());
+    EXPECT_TRUE(first->id.empty());
+    const dez::Style* red = reader.findStyle("red");
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(reader.findStyle("red2"), red);
+    EXPECT_EQ(red->fontColor, (dez::Color {255, 0, 0}));
+    EXPECT_EQ(reader.findStyle("s20000"), nullptr);
+    EXPECT_EQ(reader.findStyle(""), nullptr);
+    ASSERT_EQ(reader.warnings().size(), 1u);
+    EXPECT_NE(reader.warnings()[0].message.find("\"s7\" is defined twice"), std::string::npos);
+
+    // readDocument gives every style with its id, in file order.
+    const Document read = dez::readDocumentFromMemory(documentWith(tableWith(rowWith("a")), styles));
+    ASSERT_EQ(read.styles.size(), 20002u);
+    EXPECT_EQ(read.styles[1].id, "s1");
+    EXPECT_EQ(read.styles[20001].id, "red2");
+    EXPECT_EQ(read.styles[20001].fontColor->hex(), "#ff0000");
+}
+
+// Each undefined id is named once, up to a cap; past it one warning says there are more.
+TEST(Styles, UndefinedIdsAreWarnedAboutUpToACap)
+{
+    std::string rows;
+    for (int i = 0; i < 300; ++i)
+        rows += "<t:Row><t:Cell t:styleID=\"u" + std::to_string(i % 150) + "\">x</t:Cell></t:Row>\r\n";
+    const Document read = dez::readDocumentFromMemory(documentWith(tableWith(rows)));
+    ASSERT_EQ(read.warnings.size(), 101u);
+    EXPECT_NE(read.warnings[0].find("t:styleID \"u0\" names no style"), std::string::npos);
+    EXPECT_NE(read.warnings[99].find("\"u99\""), std::string::npos);
+    EXPECT_NE(read.warnings[100].find("more t:styleID values that name no style"), std::string::npos);
+    EXPECT_EQ(read.tables.at(0).bodyRows.at(299).cells.at(0).styleId, "u149");  // the cell keeps what it says
 }
 
 // Each fixture is refused with the options used for every file, quickly.

@@ -101,11 +101,11 @@ TEST(XlsxStyles, TheMostSpecificStyleWinsEachAttribute)
     table.fontName = "Table";
     table.bold = true;
     table.borders[dez::BorderTop].lineStyle = 1;
-    table.borders[dez::BorderTop].color = "#111111";
+    table.borders[dez::BorderTop].color = dez::Color::fromRgb(0x111111);
     column.fontName = "Column";
     column.horizontal = 2;
     row.bold = false;
-    row.borders[dez::BorderTop].color = "#222222";
+    row.borders[dez::BorderTop].color = dez::Color::fromRgb(0x222222);
     cell.numberFormat = "0.00";
     cell.fontName = "Cell";
 
@@ -115,7 +115,7 @@ TEST(XlsxStyles, TheMostSpecificStyleWinsEachAttribute)
     EXPECT_EQ(all.horizontal, 2);
     EXPECT_EQ(all.numberFormat, "0.00");
     EXPECT_EQ(all.borders[dez::BorderTop].lineStyle, 1);  // from the table, the row only recolours it
-    EXPECT_EQ(all.borders[dez::BorderTop].color, "#222222");
+    EXPECT_EQ(all.borders[dez::BorderTop].color, dez::Color::fromRgb(0x222222));
 
     const dez::Style tableAndColumn = combineStyles(&table, &column, nullptr, nullptr);
     EXPECT_EQ(tableAndColumn.fontName, "Column");
@@ -138,8 +138,7 @@ TEST(XlsxStyles, KeysTellEveryAttributeApart)
     EXPECT_NE(styleKey(a), styleKey(b));
     a = b = dez::Style {};
     a.id = "s1";
-    a.line = 7;
-    EXPECT_EQ(styleKey(a), styleKey(b));  // where a style stands does not matter
+    EXPECT_EQ(styleKey(a), styleKey(b));  // the id does not matter
 }
 
 TEST(XlsxStyles, BordersTakeTheNearestWorkbookStyle)

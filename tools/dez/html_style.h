@@ -21,7 +21,7 @@ std::string cssDeclarations(const Style& style);
 // cell.
 class StyleClasses {
 public:
-    explicit StyleClasses(const std::vector<Style>& styles);
+    explicit StyleClasses(const Reader& reader);
 
     // 0 for a cell that shows no style, else N of class sN.
     int classFor(const std::string& table, const std::string& column, const std::string& row, const std::string& cell);
@@ -33,7 +33,8 @@ public:
 private:
     const Style* find(const std::string& id) const;
 
-    std::unordered_map<std::string, const Style*> m_byId;
+    const Reader& m_reader;
+    const std::string m_none;
     std::unordered_map<std::string, int> m_byIds;           // "table\ncolumn\nrow\ncell" -> class
     std::unordered_map<std::string, int> m_byDeclarations;  // declarations -> class
     std::vector<std::string> m_declarations;                // of class N + 1

@@ -215,7 +215,7 @@ void run(const HtmlOptions& options)
     const std::string& file = options.files.files.front();
     Output output(options.files.output, options.files.files);
     Reader reader = openReader(file, options.files.readOptions());
-    StyleClasses classes(reader.styles());
+    StyleClasses classes(reader);
 
     // The page's head (its styles, the list of tables) is known only at the
     // end; the tables wait in a spool.

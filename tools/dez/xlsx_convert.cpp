@@ -210,8 +210,8 @@ struct Block {
 class TableWriter {
 public:
     TableWriter(Workbook& workbook, lxw_worksheet* sheet, const dez::Table& table, int position,
-                const std::unordered_map<std::string, const dez::Style*>& styles, bool numbers,
-                const std::string& fileName, const std::function<void(const std::string&)>& warn)
+                const dez::Reader& styles, bool numbers, const std::string& fileName,
+                const std::function<void(const std::string&)>& warn)
         : m_workbook(workbook), m_sheet(sheet), m_table(table), m_styles(styles), m_numbers(numbers), m_warn(warn)
     {
         m_label = "table " + std::to_string(position) + " " + quoted(table.name);
@@ -241,14 +241,17 @@ public:
             throw ConvertError(m_label + " has more than " + std::to_string(maxColumns)
                                + " columns, more than a worksheet holds");
         m_formats.resize(count);
-        auto& rowFormats = m_rowFormats[row.styleId];
+        // An id that names no style counts as none, so that such ids add nothing to remember.
+        static const std::string none;
+        const std::string& rowStyleId = style(row.styleId) ? row.styleId : none;
+        auto& rowFormats = m_rowFormats[rowStyleId];
         if (rowFormats.size() < count) rowFormats.resize(count);
         for (std::size_t c = 0; c < count; ++c) {
             const std::string* cellStyleId = c < row.cells.size() ? &row.cells[c].styleId : nullptr;
-            if (cellStyleId && !cellStyleId->empty()) {
-                m_formats[c] = cellFormat(row.styleId, *cellStyleId, c);
+            if (cellStyleId && style(*cellStyleId)) {
+                m_formats[c] = cellFormat(rowStyleId, *cellStyleId, c);
             } else {
-                if (!rowFormats[c]) rowFormats[c] = cellFormat(row.styleId, std::string(), c);
+                if (!rowFormats[c]) rowFormats[c] = cellFormat(rowStyleId, std::string(), c);
                 m_formats[c] = *rowFormats[c];
             }
         }
@@ -292,12 +295,7 @@ public:
     }
 
 private:
-    const dez::Style* style(const std::string& id) const
-    {
-        if (id.empty()) return nullptr;
-        auto found = m_styles.find(id);
-        return found == m_styles.end() ? nullptr : found->second;
-    }
+    const dez::Style* style(const std::string& id) const { return id.empty() ? nullptr : m_styles.findStyle(id); }
 
     void setColumns()
     {
@@ -451,7 +449,7 @@ private:
     Workbook& m_workbook;
     lxw_worksheet* m_sheet;
     const dez::Table& m_table;
-    const std::unordered_map<std::string, const dez::Style*>& m_styles;
+    const dez::Reader& m_styles;
     const bool m_numbers;
     const std::function<void(const std::string&)>& m_warn;
     std::string m_label;
@@ -490,9 +488,6 @@ void convert(const ConvertOptions& options, const std::function<void(const std::
         for (; warningsShown < warnings.size(); ++warningsShown) warn(warnings[warningsShown].toString());
     };
 
-    std::unordered_map<std::string, const dez::Style*> styles;
-    for (const dez::Style& style : reader.styles()) styles.emplace(style.id, &style);
-
     struct stat input {};
     const bool large = options.input != "-" && ::stat(options.input.c_str(), &input) == 0
                        && static_cast<long long>(input.st_size) > zip64Threshold;
@@ -511,7 +506,7 @@ void convert(const ConvertOptions& options, const std::function<void(const std::
         const std::string name = namer.add(table.name, position);
         if (name != table.name)
             warn("table " + std::to_string(position) + " " + quoted(table.name) + " is the sheet " + quoted(name));
-        TableWriter writer(workbook, workbook.addSheet(name), table, position, styles, options.numbers,
+        TableWriter writer(workbook, workbook.addSheet(name), table, position, reader, options.numbers,
                            reader.fileName(), warn);
         while (reader.nextRow(row, section)) writer.writeRow(row, section);
         writer.finish();

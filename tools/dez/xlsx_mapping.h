@@ -55,7 +55,7 @@ std::string workbookText(std::string_view text, bool& cut);
 std::optional<double> plainNumber(std::string_view text);
 
 // "#rrggbb" as 0xRRGGBB.
-std::optional<unsigned> parseColor(const std::optional<std::string>& color);
+std::optional<unsigned> parseColor(const std::optional<dez::Color>& color);
 
 // The style a cell shows (table, column, row, cell), as the page combines it.
 using dez::tool::combineStyles;
