@@ -12,6 +12,12 @@ packages+=(zlib1g-dev acl)
 # The dez command's pages are tested in headless Chromium, driven by selenium from
 # /usr/bin/python3; python3-selenium only recommends the driver, so it is named here.
 packages+=(chromium chromium-driver python3-selenium fonts-dejavu-core)
+# scripts/make-text-width-table.py reads the page font's advance widths with fontTools.
+packages+=(python3-fonttools)
+# The Python package: pybind11 and the interpreter's headers, pytest, pandas, venv and
+# setuptools for the pip build, mypy for checking the stubs.
+packages+=(pybind11-dev python3-pybind11 python3-dev python3-pytest python3-pandas python3-venv
+          python3-setuptools python3-mypy)
 packages+=("$@")
 
 missing=()

@@ -162,6 +162,34 @@ TEST(Registry, ChangedSetIsWrittenOnceWithItsCurrentAttributes)
     // The document deletes the twice-filed object once (AddressSanitizer checks).
 }
 
+// A set changed after registration is found by its current content when its
+// identity hash stays the same: font size 10 to 11 and rotation 5 to 4 keep
+// the hash, and a new set equal to the changed one is the same style.
+TEST(Registry, ChangedSetIsFoundByItsCurrentContent)
+{
+    Fixture f;
+    CZVF_StyleAttributes* style = fontSize(10);
+    style->SetAlign_Rotaition(5);
+    const std::int64_t hash = style->get_hashCode();
+    EXPECT_TRUE(f.table->SetColumnSa(0, style));
+    style->SetFont_Size(11);
+    style->SetAlign_Rotaition(4);
+    ASSERT_EQ(style->get_hashCode(), hash);
+
+    CZVF_StyleAttributes* equal = fontSize(11);
+    equal->SetAlign_Rotaition(4);
+    EXPECT_FALSE(f.table->SetColumnSa(1, equal));  // the document's set is used instead
+    delete equal;
+    EXPECT_TRUE(f.table->SetColumnSa(2, style));  // the same set again: nothing filed twice
+
+    CZVF_StyleAttributes* old = fontSize(10);
+    old->SetAlign_Rotaition(5);
+    EXPECT_TRUE(f.table->SetCellSa(0, 0, old));  // the old content is a style of its own
+    const std::string xml = saveToString(f.document);
+    EXPECT_EQ(fontSizes(xml), (std::vector<std::string> {"10", "11"}));
+    EXPECT_EQ(columnStyles(xml), (std::vector<std::string> {"s1", "s1", "s1"}));
+}
+
 TEST(Registry, UnreferencedSetIsStillWritten)
 {
     Fixture f;

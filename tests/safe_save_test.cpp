@@ -13,9 +13,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -154,6 +157,37 @@ TEST(SafeSave, SymbolicLinkStaysAndItsFileIsReplaced)
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_NE(readFile(real), kOldContent);
     EXPECT_EQ(readFile(real), readFile(link));
+}
+
+// The save walks a path itself, one name at a time, and ends where the
+// system would: links to directories, "." and ".." (taken after a link, as
+// the system does), loops and a trailing slash.
+TEST(SafeSave, PathsResolveAsTheSystemResolvesThem)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("sub", dir.file("to-sub").c_str()), 0);
+    ASSERT_EQ(::symlink("loop-b", dir.file("loop-a").c_str()), 0);
+    ASSERT_EQ(::symlink("loop-a", dir.file("loop-b").c_str()), 0);
+    const struct {
+        std::string path, written, error;
+    } cases[] = {
+        {"to-sub/a.xml", "sub/a.xml", ""},    {"sub/.././sub/b.xml", "sub/b.xml", ""},
+        {"to-sub/../c.xml", "c.xml", ""},     {"loop-a", "", "Too many levels of symbolic links"},
+        {"sub/d.xml/", "", "Is a directory"}, {"c.xml/e.xml", "", "Not a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        CZVF document;
+        const bool saved = document.SaveAsDEZ(dir.file(c.path).c_str());
+        EXPECT_EQ(saved, c.error.empty());
+        if (saved)
+            EXPECT_NE(readFile(dir.file(c.written)).find("<?xml"), std::string::npos);
+        else
+            EXPECT_NE(std::string(document.getLastError()).find(c.error), std::string::npos) << document.getLastError();
+    }
+    EXPECT_EQ(dir.entries(), (std::vector<std::string> {"c.xml", "loop-a", "loop-b", "sub", "to-sub"}));
+    EXPECT_EQ(entriesOf(dir.file("sub")), (std::vector<std::string> {"a.xml", "b.xml"}));
 }
 
 // Fails every file operation of a save in turn, replacing a file and making a
@@ -370,6 +404,179 @@ TEST(SafeSave, RefusedReplacementInAStickyDirectoryLeavesNothing)
         EXPECT_EQ(WEXITSTATUS(status), 0);
         EXPECT_EQ(readFile(path), kOldContent);
         EXPECT_EQ(entriesOf(sticky), std::vector<std::string> {"theirs.xml"});
+    }
+}
+
+constexpr uid_t kNobody = 65534;  // user nobody, group nogroup
+
+// A directory under /tmp that every user can reach, with the given mode
+// (0777 is masked by the umask at creation, so it is set afterwards).
+class SharedDir {
+public:
+    SharedDir(mode_t mode, uid_t owner, gid_t group)
+    {
+        std::string pattern = "/tmp/dez-shared-XXXXXX";
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        m_path = pattern;
+        if (::chmod(m_path.c_str(), mode) != 0 || ::chown(m_path.c_str(), owner, group) != 0)
+            throw std::runtime_error("cannot set up " + m_path);
+    }
+    ~SharedDir() { std::filesystem::remove_all(m_path); }
+    SharedDir(const SharedDir&) = delete;
+    SharedDir& operator=(const SharedDir&) = delete;
+
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+    std::vector<std::string> entries() const { return entriesOf(m_path); }
+
+private:
+    std::string m_path;
+};
+
+// Runs `step` in a child process as user nobody: true when it succeeded.
+// Skips the test when the process cannot become nobody.
+#define AS_NOBODY(step)                                        \
+    do {                                                       \
+        const int status_ = runAsNobody([&] { return step; }); \
+        if (status_ == 2) {                                    \
+            GTEST_SKIP() << "cannot act as user nobody";       \
+        }                                                      \
+        ASSERT_EQ(status_, 0) << "as nobody: " #step;          \
+    } while (false)
+
+template <typename Step>
+int runAsNobody(Step step)
+{
+    const pid_t child = ::fork();
+    if (child < 0) return 1;
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+        ::_exit(step() ? 0 : 1);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 1;
+    return WEXITSTATUS(status);
+}
+
+bool makeFile(const std::string& path, const std::string& bytes, mode_t mode)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    return ::close(fd) == 0 && written;
+}
+
+uid_t ownerOf(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_uid;
+}
+
+// In a sticky directory that others may write to, a save follows no link and
+// replaces no file of another user (neither the caller nor the directory's
+// owner): it fails, and nothing is written or changed anywhere.
+TEST(SafeSaveSticky, RefusesAnotherUsersLinkOrFile)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    for (const mode_t mode : {01777, 01770}) {
+        SCOPED_TRACE(mode == 01777 ? "world-writable" : "group-writable");
+        TempDir home;  // the caller's private files
+        SharedDir sticky(mode, 0, mode == 01770 ? kNobody : 0);
+        const std::string victim = home.file("victim.txt");
+        writeFile(victim, kOldContent);
+
+        // An attacker's link to a file of the caller.
+        AS_NOBODY(::symlink(victim.c_str(), sticky.file("out.xml").c_str()) == 0);
+        // An attacker's dangling link to where the caller may create a file.
+        AS_NOBODY(::symlink(home.file("new.xml").c_str(), sticky.file("new.xml").c_str()) == 0);
+        // An attacker's file, private, waiting for the caller's output.
+        AS_NOBODY(makeFile(sticky.file("pre.csv"), "theirs", 0600));
+        // A chain through the caller's own links, hostile only in the middle.
+        AS_NOBODY(::symlink(home.file("last.xml").c_str(), sticky.file("middle.xml").c_str()) == 0);
+        ASSERT_EQ(::symlink(sticky.file("middle.xml").c_str(), home.file("first.xml").c_str()), 0);
+        ASSERT_EQ(::symlink("victim.txt", home.file("last.xml").c_str()), 0);
+
+        const struct {
+            std::string path, blamed;
+        } cases[] = {
+            {sticky.file("out.xml"), "the link \"" + sticky.file("out.xml") + "\""},
+            {sticky.file("new.xml"), "the link \"" + sticky.file("new.xml") + "\""},
+            {sticky.file("pre.csv"), "the file"},
+            {home.file("first.xml"), "the link \"" + sticky.file("middle.xml") + "\""},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.path);
+            CZVF document;
+            EXPECT_FALSE(document.SaveAsDEZ(c.path.c_str()));
+            EXPECT_EQ(std::string(document.getLastError()),
+                      "cannot write \"" + c.path + "\": " + c.blamed
+                          + " belongs to another user of a shared directory with the sticky bit");
+        }
+        EXPECT_EQ(readFile(victim), kOldContent);
+        EXPECT_EQ(home.entries(), (std::vector<std::string> {"first.xml", "last.xml", "victim.txt"}));
+        EXPECT_EQ(sticky.entries(), (std::vector<std::string> {"middle.xml", "new.xml", "out.xml", "pre.csv"}));
+        EXPECT_EQ(readFile(sticky.file("pre.csv")), "theirs");
+        EXPECT_EQ(ownerOf(sticky.file("pre.csv")), kNobody);
+        EXPECT_EQ(modeOf(sticky.file("pre.csv")), 0600u);
+    }
+}
+
+// Links and files of the caller or of the directory's owner are followed and
+// replaced as anywhere else, and so is anyone's link where the sticky bit
+// does not protect the directory.
+TEST(SafeSaveSticky, FollowsLinksOfTheCallerOrTheDirectoryOwner)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    TempDir home;
+    SharedDir rootsSticky(01777, 0, 0);
+    SharedDir nobodysSticky(01777, kNobody, kNobody);
+    SharedDir notSticky(0777, 0, 0);
+    const std::string victim = home.file("target.txt");
+
+    ASSERT_EQ(::symlink(victim.c_str(), rootsSticky.file("mine.xml").c_str()), 0);
+    AS_NOBODY(::symlink(victim.c_str(), nobodysSticky.file("owners.xml").c_str()) == 0);
+    AS_NOBODY(::symlink(victim.c_str(), notSticky.file("anyones.xml").c_str()) == 0);
+    for (const std::string& link :
+         {rootsSticky.file("mine.xml"), nobodysSticky.file("owners.xml"), notSticky.file("anyones.xml")}) {
+        SCOPED_TRACE(link);
+        writeFile(victim, kOldContent);
+        CZVF document;
+        ASSERT_TRUE(document.SaveAsDEZ(link.c_str())) << document.getLastError();
+        EXPECT_NE(readFile(victim), kOldContent);
+        struct stat st {};
+        ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+    }
+
+    // The directory owner's file is replaced and stays theirs.
+    AS_NOBODY(makeFile(nobodysSticky.file("owners.csv"), kOldContent, 0644));
+    CZVF document;
+    ASSERT_TRUE(document.SaveAsDEZ(nobodysSticky.file("owners.csv").c_str())) << document.getLastError();
+    EXPECT_NE(readFile(nobodysSticky.file("owners.csv")), kOldContent);
+    EXPECT_EQ(ownerOf(nobodysSticky.file("owners.csv")), kNobody);
+    EXPECT_EQ(nobodysSticky.entries(), (std::vector<std::string> {"owners.csv", "owners.xml"}));
+}
+
+// The check is made again on the directory at the moment of the rename: a
+// file another user made at the name during the save is not replaced.
+TEST(SafeSaveSticky, FileMadeByAnotherUserDuringTheSaveIsNotReplaced)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary file" : "unnamed temporary file");
+        NamedFiles mode(named);
+        SharedDir sticky(01777, 0, 0);
+        const std::string path = sticky.file("late.csv");
+        {
+            dez::platform::SafeFile file;
+            file.open(path);
+            file.Write("secret", 6);
+            AS_NOBODY(makeFile(path, "theirs", 0600));
+            EXPECT_THROW(file.commit(), dez::platform::FileError);
+        }
+        EXPECT_EQ(readFile(path), "theirs");
+        EXPECT_EQ(ownerOf(path), kNobody);
+        EXPECT_EQ(sticky.entries(), std::vector<std::string> {"late.csv"});
     }
 }
 

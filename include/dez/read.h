@@ -187,10 +187,6 @@ struct DEZ_READ_API Warning {
     std::string toString() const;
 };
 
-namespace read_detail {
-struct ReaderAccess;
-}
-
 // Which part of a table a row belongs to.
 enum class Section {
     Head,
@@ -224,6 +220,9 @@ public:
     // with the same attributes share one Style, whose id is empty; it lives as
     // long as the reader.
     const Style* findStyle(std::string_view id) const;
+    // Every style with its id, in file order: a copy of each, as large as
+    // they are; findStyle() costs nothing.
+    std::vector<Style> styles() const;
 
     // Moves to the next table and fills `table` with everything but its rows
     // (headRows and bodyRows stay empty). False after the last table.
@@ -236,7 +235,6 @@ public:
     const std::vector<Warning>& warnings() const;
 
 private:
-    friend struct read_detail::ReaderAccess;
     struct Impl;
     explicit Reader(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> m_impl;

@@ -64,7 +64,36 @@ CZVF_StyleAttributes* StyleRegistry::find(const CZVF_StyleAttributes& style, std
 
 StyleRegistry::~StyleRegistry()
 {
-    for (CZVF_StyleAttributes* style : m_objects) delete style;
+    for (const auto& object : m_objects) delete object.first;
+}
+
+void StyleRegistry::contentChanging(CZVF_StyleAttributes* style)
+{
+    m_changed.insert(style);
+}
+
+void StyleRegistry::reindexChanged()
+{
+    // A set leaves the list only once all its entries are filed anew, so that
+    // a failed allocation leaves it to the next lookup.
+    while (!m_changed.empty()) {
+        const auto changed = m_changed.begin();
+        const std::uint64_t content = contentHash(**changed);
+        for (std::size_t i = m_objects.at(*changed); i != kNoEntry; i = m_entries[i].previous) {
+            Entry& entry = m_entries[i];
+            if (entry.content == content) continue;
+            m_byContent.emplace(content, i);
+            const auto [first, last] = m_byContent.equal_range(entry.content);
+            for (auto it = first; it != last; ++it) {
+                if (it->second == i) {
+                    m_byContent.erase(it);
+                    break;
+                }
+            }
+            entry.content = content;
+        }
+        m_changed.erase(changed);
+    }
 }
 
 StyleRegistry::Result StyleRegistry::add(CZVF_StyleAttributes* style)
@@ -72,6 +101,7 @@ StyleRegistry::Result StyleRegistry::add(CZVF_StyleAttributes* style)
     // Another document's set stays that document's: this one files a copy.
     if (style->m_pOwner && style->m_pOwner != this) return addCopy(*style);
 
+    reindexChanged();
     const auto hash = static_cast<std::uint64_t>(style->get_hashCode());
     const std::uint64_t content = contentHash(*style);
     // A set this registry holds is ours whatever it matched.
@@ -82,6 +112,7 @@ StyleRegistry::Result StyleRegistry::add(CZVF_StyleAttributes* style)
 
 StyleRegistry::Result StyleRegistry::addCopy(CZVF_StyleAttributes& original)
 {
+    reindexChanged();
     const auto hash = static_cast<std::uint64_t>(original.get_hashCode());
     const std::uint64_t content = contentHash(original);
     if (CZVF_StyleAttributes* known = find(original, hash, content)) return {known, true};
@@ -100,14 +131,15 @@ void StyleRegistry::file(CZVF_StyleAttributes* style, std::uint64_t hash, std::u
     // set is filed. It grows by doubling: reserving one more each time would
     // copy every entry on every registration.
     if (m_entries.size() == m_entries.capacity()) m_entries.reserve(std::max<std::size_t>(16, 2 * m_entries.size()));
-    const bool firstFiling = m_objects.insert(style).second;
+    const auto [object, firstFiling] = m_objects.emplace(style, kNoEntry);
     try {
         m_byContent.emplace(content, m_entries.size());
     } catch (...) {
-        if (firstFiling) m_objects.erase(style);
+        if (firstFiling) m_objects.erase(object);
         throw;
     }
-    m_entries.push_back({hash, style});  // cannot throw after the reserve
+    m_entries.push_back({hash, content, object->second, style});  // cannot throw after the reserve
+    object->second = m_entries.size() - 1;
     style->m_pOwner = this;
 }
 

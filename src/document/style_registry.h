@@ -18,7 +18,9 @@ namespace dez::detail {
 // buckets by ((uint32)hash >> 4) % 17, buckets 0 to 16, and inside a bucket
 // the entry registered last first. Lookups go through an index keyed by a
 // hash of the sets' full content, so registration stays O(1) however many
-// styles there are and however many of them share an identity hash.
+// styles there are and however many of them share an identity hash. A set
+// changed after registration tells its registry, which files it under its
+// new content before the next lookup: lookups compare current content.
 class StyleRegistry {
 public:
     StyleRegistry() = default;
@@ -47,13 +49,20 @@ public:
     // The identifier assignIdentifiers gave `style`.
     static std::string_view idOf(const CZVF_StyleAttributes& style);
 
+    // Called by a registered set's setters before they change it.
+    void contentChanging(CZVF_StyleAttributes* style);
+
     std::size_t size() const { return m_entries.size(); }
     // Registered sets compared with a set being registered, so far.
     std::size_t comparisons() const { return m_comparisons; }
 
 private:
+    static constexpr std::size_t kNoEntry = ~std::size_t {0};
+
     struct Entry {
-        std::uint64_t hash;
+        std::uint64_t hash;     // the identity hash when filed
+        std::uint64_t content;  // the content hash the index holds for it
+        std::size_t previous;   // the same set's entry filed before, or kNoEntry
         CZVF_StyleAttributes* style;
     };
 
@@ -62,13 +71,16 @@ private:
     CZVF_StyleAttributes* find(const CZVF_StyleAttributes& style, std::uint64_t hash, std::uint64_t content) const;
     // Files `style` under its identity hash and content hash, and takes it over.
     void file(CZVF_StyleAttributes* style, std::uint64_t hash, std::uint64_t content);
+    // Files every set changed since the last lookup under its current content.
+    void reindexChanged();
 
     // Every distinct set once, in walk order.
     std::vector<CZVF_StyleAttributes*> walk() const;
 
-    std::vector<Entry> m_entries;                                     // in registration order
-    std::unordered_multimap<std::uint64_t, std::size_t> m_byContent;  // content hash -> entry
-    std::unordered_set<CZVF_StyleAttributes*> m_objects;              // each registered set once
+    std::vector<Entry> m_entries;                                      // in registration order
+    std::unordered_multimap<std::uint64_t, std::size_t> m_byContent;   // content hash -> entry
+    std::unordered_map<CZVF_StyleAttributes*, std::size_t> m_objects;  // each registered set: its last entry
+    std::unordered_set<CZVF_StyleAttributes*> m_changed;               // sets changed since the last lookup
     mutable std::size_t m_comparisons = 0;
 };
 

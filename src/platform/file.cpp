@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,27 +37,155 @@ std::string directoryOf(const std::string& path)
     return path.substr(0, slash);
 }
 
-std::string baseNameOf(const std::string& path)
+// A file descriptor closed when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept : m_fd(other.release()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        if (this != &other) {
+            reset(other.m_fd);
+            other.m_fd = -1;
+        }
+        return *this;
+    }
+    int get() const { return m_fd; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+// A directory with the sticky bit that others may write to, such as /tmp:
+// there a name may have been planted by another user.
+bool sharedSticky(const struct stat& directory)
 {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
-// Follows symbolic links so that a link keeps pointing at the replaced file.
-// A dangling link resolves to the file it names.
-std::string resolveLinks(const std::string& path)
+// Whether an entry of `directory` owned by `owner` may be followed or
+// replaced: anywhere but in a shared sticky directory, and there when it
+// belongs to the caller or to the directory's owner.
+bool trustedEntry(const struct stat& directory, uid_t owner)
 {
-    std::string current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
-        std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
-        if (n < 0) return current;
-        link.resize(static_cast<std::size_t>(n));
-        current = link.front() == '/' ? link : directoryOf(current) + "/" + link;
+    return !sharedSticky(directory) || owner == ::geteuid() || owner == directory.st_uid;
+}
+
+std::string joinPath(const std::string& directory, const std::string& name)
+{
+    if (directory.empty()) return name;
+    return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+// Appends the names of `path` to `parts`; a trailing slash adds ".", so that
+// the name before it must be a directory.
+void splitPath(const std::string& path, std::vector<std::string>& parts)
+{
+    for (std::size_t at = 0; at < path.size();) {
+        const std::size_t end = std::min(path.find('/', at), path.size());
+        if (end > at) parts.push_back(path.substr(at, end - at));
+        at = end + 1;
     }
-    return current;  // a loop: the open below reports it
+    if (!path.empty() && path.back() == '/') parts.emplace_back(".");
+}
+
+// The target's directory, held open, and the target's name in it.
+struct Location {
+    Descriptor directory;
+    std::string directoryPath;  // the directory's path without any link in it
+    std::string name;
+};
+
+// Finds where the file `path` names lives, following each symbolic link on
+// the way itself, one name at a time on the directory descriptor in hand, so
+// that a link keeps pointing at the replaced file and a dangling link makes
+// the file it names. In a shared sticky directory a link is followed only
+// when it belongs to the caller or to the directory's owner.
+Location locate(const std::string& path)
+{
+    const auto cannotCreate = [&path](int error) { fail("cannot create a file beside", path, error); };
+    std::vector<std::string> pending;  // names still to walk, the next one last
+    splitPath(path, pending);
+    std::reverse(pending.begin(), pending.end());
+
+    Location here;
+    const bool absolute = path.front() == '/';
+    here.directory.reset(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (here.directory.get() < 0) cannotCreate(errno);
+    here.directoryPath = absolute ? "/" : ".";
+    for (int links = 0;;) {
+        if (pending.empty()) fail("cannot write", path, EISDIR);
+        const std::string name = std::move(pending.back());
+        pending.pop_back();
+        const bool last = pending.empty();
+        if (name == "." || name == "..") {
+            if (last) fail("cannot write", path, EISDIR);
+            if (name == "..") {
+                here.directory.reset(::openat(here.directory.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                if (here.directory.get() < 0) cannotCreate(errno);
+                here.directoryPath = joinPath(here.directoryPath, "..");
+            }
+            continue;
+        }
+        Descriptor entry(::openat(here.directory.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (entry.get() < 0) {
+            if (errno == ENOENT && last) {
+                here.name = name;
+                return here;
+            }
+            // A missing name before a trailing slash: one cannot make a directory.
+            if (errno == ENOENT
+                && std::all_of(pending.begin(), pending.end(), [](const std::string& p) { return p == "."; }))
+                fail("cannot write", path, EISDIR);
+            cannotCreate(errno);
+        }
+        struct stat info {};
+        if (::fstat(entry.get(), &info) != 0) cannotCreate(errno);
+        if (S_ISLNK(info.st_mode)) {
+            if (++links > 40) fail("cannot write", path, ELOOP);
+            struct stat directory {};
+            if (::fstat(here.directory.get(), &directory) != 0) cannotCreate(errno);
+            if (!trustedEntry(directory, info.st_uid))
+                throw FileError("cannot write " + quoted(path) + ": the link "
+                                + quoted(joinPath(here.directoryPath, name))
+                                + " belongs to another user of a shared directory with the sticky bit");
+            std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+            const ssize_t n = ::readlinkat(entry.get(), "", target.data(), target.size());
+            if (n < 0) cannotCreate(errno);
+            if (n == 0) cannotCreate(ENOENT);
+            target.resize(static_cast<std::size_t>(n));
+            std::vector<std::string> parts;
+            splitPath(target, parts);
+            pending.insert(pending.end(), parts.rbegin(), parts.rend());
+            if (target.front() == '/') {
+                here.directory.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                if (here.directory.get() < 0) cannotCreate(errno);
+                here.directoryPath = "/";
+            }
+            continue;
+        }
+        if (last) {
+            here.name = name;
+            return here;
+        }
+        if (!S_ISDIR(info.st_mode)) cannotCreate(ENOTDIR);
+        here.directory = std::move(entry);
+        here.directoryPath = joinPath(here.directoryPath, name);
+    }
 }
 
 std::string uniqueSuffix()
@@ -97,10 +226,10 @@ constexpr char kAccessAcl[] = "system.posix_acl_access";
 int readAttribute(const std::string& path, const char* name, std::string& value)
 {
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const ssize_t size = ::getxattr(path.c_str(), name, nullptr, 0);
+        const ssize_t size = ::lgetxattr(path.c_str(), name, nullptr, 0);
         if (size < 0) return errno;
         value.resize(static_cast<std::size_t>(size));
-        const ssize_t got = ::getxattr(path.c_str(), name, value.data(), value.size());
+        const ssize_t got = ::lgetxattr(path.c_str(), name, value.data(), value.size());
         if (got >= 0) {
             value.resize(static_cast<std::size_t>(got));
             return 0;
@@ -114,10 +243,10 @@ int readAttribute(const std::string& path, const char* name, std::string& value)
 int listAttributes(const std::string& path, std::string& names)
 {
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
+        const ssize_t size = ::llistxattr(path.c_str(), nullptr, 0);
         if (size < 0) return errno;
         names.resize(static_cast<std::size_t>(size));
-        const ssize_t got = ::listxattr(path.c_str(), names.data(), names.size());
+        const ssize_t got = ::llistxattr(path.c_str(), names.data(), names.size());
         if (got >= 0) {
             names.resize(static_cast<std::size_t>(got));
             return 0;
@@ -148,18 +277,22 @@ void SafeFile::open(const std::string& path)
 {
     m_displayPath = path;
     if (path.empty()) throw FileError("cannot write \"\": no file name given");
-    m_targetPath = resolveLinks(path);
-    m_targetName = baseNameOf(m_targetPath);
-    if (m_targetName.empty() || m_targetName == "." || m_targetName == "..") fail("cannot write", path, EISDIR);
+    Location location = locate(path);
+    m_targetName = std::move(location.name);
+    m_targetPath = joinPath(location.directoryPath, m_targetName);
 
+    struct stat directory {};
+    if (::fstat(location.directory.get(), &directory) != 0) fail("cannot create a file beside", path, errno);
     struct stat target {};
-    const bool exists = ::stat(m_targetPath.c_str(), &target) == 0;
+    const bool exists = ::fstatat(location.directory.get(), m_targetName.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && errno != ENOENT) fail("cannot write", path, errno);
     if (exists) {
         if (S_ISDIR(target.st_mode)) fail("cannot write", path, EISDIR);
         if (!S_ISREG(target.st_mode)) throw FileError("cannot write " + quoted(path) + ": not a regular file");
+        if (!trustedEntry(directory, target.st_uid)) refuseForeignFile();
         // A file without any write bit is refused even for root, like a read-only file elsewhere.
-        if ((target.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, m_targetPath.c_str(), W_OK, AT_EACCESS) != 0)
+        if ((target.st_mode & 0222) == 0
+            || ::faccessat(location.directory.get(), m_targetName.c_str(), W_OK, AT_EACCESS) != 0)
             throw FileError("cannot write " + quoted(path) + ": the file is read-only or not writable");
         m_replacing = true;
         m_targetMode = target.st_mode & 07777;
@@ -168,10 +301,8 @@ void SafeFile::open(const std::string& path)
     }
 
     checkFault(FileOp::Create, "cannot create a file beside", path);
-    const std::string directory = directoryOf(m_targetPath);
-    m_directory = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (m_directory < 0) fail("cannot create a file beside", path, errno);
-    m_nameMax = ::pathconf(directory.c_str(), _PC_NAME_MAX);
+    m_directory = location.directory.release();
+    m_nameMax = ::fpathconf(m_directory, _PC_NAME_MAX);
 
     // A replacement stays the caller's alone until it is complete; a new file
     // is made as any program makes one.
@@ -189,10 +320,16 @@ void SafeFile::open(const std::string& path)
     createNamed(m_targetName, mode);
 }
 
+void SafeFile::refuseForeignFile() const
+{
+    throw FileError("cannot write " + quoted(m_displayPath)
+                    + ": the file belongs to another user of a shared directory with the sticky bit");
+}
+
 std::string SafeFile::temporaryPath() const
 {
     if (m_unnamed) return "/proc/self/fd/" + std::to_string(m_fd);
-    return directoryOf(m_targetPath) + "/" + m_tempName;
+    return joinPath(directoryOf(m_targetPath), m_tempName);
 }
 
 void SafeFile::createNamed(const std::string& base, unsigned mode)
@@ -268,7 +405,8 @@ void SafeFile::copyAttributes()
     checkFault(FileOp::Attributes, "cannot copy the attributes of", m_displayPath);
     if (!m_replacing) return;
     struct stat target {};
-    const bool present = ::stat(m_targetPath.c_str(), &target) == 0 && S_ISREG(target.st_mode);
+    const bool present =
+        ::fstatat(m_directory, m_targetName.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(target.st_mode);
     const auto uid = static_cast<uid_t>(present ? target.st_uid : m_targetUid);
     const auto gid = static_cast<gid_t>(present ? target.st_gid : m_targetGid);
     const auto mode = static_cast<mode_t>(present ? target.st_mode & 07777 : m_targetMode);
@@ -342,8 +480,8 @@ void SafeFile::commit()
     if (::close(fd) != 0 || closeFault != 0) fail("cannot close", m_displayPath, closeFault ? closeFault : errno);
 
     const int renameFault = faultFor(FileOp::Rename);
-    if (renameFault != 0 || ::renameat(m_directory, m_tempName.c_str(), m_directory, m_targetName.c_str()) != 0)
-        fail("cannot replace", m_displayPath, renameFault != 0 ? renameFault : errno);
+    if (renameFault != 0) fail("cannot replace", m_displayPath, renameFault);
+    moveIntoPlace();
     m_tempName.clear();
 
     int syncError = faultFor(FileOp::DirectorySync);
@@ -370,6 +508,33 @@ void SafeFile::commit()
     discard();
     throw FileError("cannot sync the directory of " + quoted(m_displayPath) + ": " + std::strerror(syncError)
                     + " (the file was replaced but may not survive a crash)");
+}
+
+// Renames the new file over the target, checking again on the directory in
+// hand that a shared sticky directory holds no file of another user there
+// now. A file that is not there may appear before the rename: only its owner
+// could remove it, so the rename then must not replace it.
+void SafeFile::moveIntoPlace()
+{
+    struct stat directory {};
+    if (::fstat(m_directory, &directory) != 0) fail("cannot replace", m_displayPath, errno);
+    for (int attempt = 0;; ++attempt) {
+        struct stat target {};
+        const bool exists = ::fstatat(m_directory, m_targetName.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!exists && errno != ENOENT) fail("cannot replace", m_displayPath, errno);
+        if (exists && !trustedEntry(directory, target.st_uid)) refuseForeignFile();
+        if (exists || !sharedSticky(directory)) break;
+#if defined(RENAME_NOREPLACE)
+        if (attempt == 8) fail("cannot replace", m_displayPath, EEXIST);  // a name that keeps coming and going
+        if (::renameat2(m_directory, m_tempName.c_str(), m_directory, m_targetName.c_str(), RENAME_NOREPLACE) == 0)
+            return;
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS) fail("cannot replace", m_displayPath, errno);
+#endif
+        break;  // no such rename on this file system: the check above stands
+    }
+    if (::renameat(m_directory, m_tempName.c_str(), m_directory, m_targetName.c_str()) != 0)
+        fail("cannot replace", m_displayPath, errno);
 }
 
 void SafeFile::discard() noexcept

@@ -40,7 +40,9 @@ private:
 // the caller only; once its content is synced it takes the target's owner
 // (where permitted), mode, access control list and user attributes, and only
 // then gets a name. A new file gets mode 0666 narrowed by the umask and the
-// directory's default access control list.
+// directory's default access control list. In a directory with the sticky
+// bit that others may write to, it follows no symbolic link and replaces no
+// file that belongs to a user other than the caller and the directory's owner.
 class SafeFile final : public OutputFile {
 public:
     SafeFile() = default;
@@ -65,6 +67,8 @@ private:
     void createNamed(const std::string& name, unsigned mode);
     void copyAttributes();
     std::string linkIntoPlace();
+    void moveIntoPlace();
+    [[noreturn]] void refuseForeignFile() const;
     void discard() noexcept;
     void paceWriteBack();
 

@@ -1,6 +1,4 @@
 // The error and warning types, and readDocument() on top of the pull reader.
-#include "read/reader_access.h"
-
 #include <dez/read.h>
 
 #include <utility>
@@ -19,7 +17,7 @@ Document collect(Reader reader)
 {
     Document document;
     document.lastModified = reader.lastModified();
-    document.styles = read_detail::ReaderAccess::styles(reader);
+    document.styles = reader.styles();
     Table table;
     while (reader.nextTable(table)) {
         Row row;

@@ -6,7 +6,6 @@
 // a thread of its own and hands what it completes (a table's head, rows, the
 // end of a table) to the caller's thread in bounded batches.
 #include "read/input.h"
-#include "read/reader_access.h"
 #include "read/style_store.h"
 
 #include <dez/read.h>
@@ -1357,9 +1356,9 @@ const Style* Reader::findStyle(std::string_view id) const
     return m_impl->styles.find(id);
 }
 
-std::vector<Style> read_detail::ReaderAccess::styles(const Reader& reader)
+std::vector<Style> Reader::styles() const
 {
-    return reader.m_impl->styles.all();
+    return m_impl->styles.all();
 }
 const std::vector<Warning>& Reader::warnings() const
 {

@@ -38,10 +38,10 @@ private:
     std::size_t slotOf(std::string_view id) const;
     void grow();
 
-    std::vector<Style> m_attributes;                          // distinct sets, ids empty
+    std::vector<Style> m_attributes;                         // distinct sets, ids empty
     std::unordered_map<std::string, std::uint32_t> m_byKey;  // a set's key -> its index
-    std::vector<Entry> m_entries;                             // in file order
-    std::vector<std::uint32_t> m_slots;                       // open addressing: entry index + 1, 0 empty
+    std::vector<Entry> m_entries;                            // in file order
+    std::vector<std::uint32_t> m_slots;                      // open addressing: entry index + 1, 0 empty
 };
 
 }  // namespace dez::read_detail

@@ -1,4 +1,5 @@
 // Storage and setters of CZVF_StyleAttributes.
+#include "document/style_registry.h"
 #include "style/style_keys.h"
 
 #include <cstring>
@@ -9,8 +10,11 @@ using namespace dez::style;
 CZVF_StyleAttributes::CZVF_StyleAttributes() = default;
 CZVF_StyleAttributes::~CZVF_StyleAttributes() = default;
 
+// A registered set tells its registry before it changes, so that lookups
+// find it by its new content.
 void CZVF_StyleAttributes::setValue(std::int64_t key, std::uint32_t value)
 {
+    if (m_pOwner) m_pOwner->contentChanging(this);
     m_bChanged = true;
     if (key == 0) {  // a bad border position: no attribute, only presence
         m_keyZero = true;
@@ -37,6 +41,7 @@ void CZVF_StyleAttributes::setBool(std::int64_t key, bool value)
 
 void CZVF_StyleAttributes::setText(std::int64_t key, CString&& text)
 {
+    if (m_pOwner) m_pOwner->contentChanging(this);
     m_bChanged = true;
     if (!m_texts) m_texts = std::make_unique<Texts>();
     (key == FONT_NAME ? m_texts->fontName : m_texts->numberFormat) = std::move(text);

@@ -268,6 +268,11 @@ TEST(Csv2dezReading, FieldsReadBackAsInTheCsv)
          {{"a", "", ""}, {"b", "c", "d"}, {"e", "f", ""}}},
         {"tab-separated", "a\tb,c\n\"x\ty\"\t2\n", {"--tsv"}, {{"a", "b,c"}, {"x\ty", "2"}}},
         {"other delimiter", "a;b,c\n1;2\n", {"--delimiter", ";"}, {{"a", "b,c"}, {"1", "2"}}},
+        {"semicolons found without --delimiter",
+         "name;price\napple;1,50\n",
+         {},
+         {{"name", "price"}, {"apple", "1,50"}}},
+        {"a named delimiter is not second-guessed", "a;b\n1;2\n", {"--delimiter", ","}, {{"a;b"}, {"1;2"}}},
         {"last line without a line break", "a,b\n1,2", {}, {{"a", "b"}, {"1", "2"}}},
         {"spaces and empty fields kept", " a ,, b \n", {}, {{" a ", "", " b "}}},
         {"blank lines skipped", "a\n\nb\n\n", {}, {{"a"}, {"b"}}},
@@ -414,17 +419,24 @@ TEST(Csv2dezReading, Utf16AndUtf32ByByteOrderMarkOrByName)
             EXPECT_EQ(table.rows(), rows);
     }
 
-    // Without a mark or a name, UTF-16 is not taken for binary data in
-    // silence: the message names the option that reads it, and that works.
+    // Without a mark or a name, UTF-16 (with enough NUL bytes to be taken for
+    // binary data) is not refused in silence: the message names the option
+    // that reads it, and that works.
+    std::string longer = text;
+    Rows longerRows = rows;
+    for (int i = 0; i < 8; ++i) {
+        longer += "cd;ef\n";
+        longerRows.push_back({"cd", "ef"});
+    }
     TempDir dir;
-    writeFile(dir.file("in.csv"), encoded(text, "UTF-16LE"));
+    writeFile(dir.file("in.csv"), encoded(longer, "UTF-16LE"));
     const Outcome refused = runTool(dir.path(), {"-d", ";", "in.csv"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("--encoding UTF-16LE"), std::string::npos) << refused.err;
     EXPECT_EQ(dir.entries(), (std::vector<std::string> {"in.csv"}));
     const Outcome advised = runTool(dir.path(), {"-d", ";", "--encoding", "UTF-16LE", "in.csv"});
     EXPECT_EQ(advised.status, 0) << advised.err;
-    EXPECT_EQ(load(dir.file("in.xml")).tables.at(0).rows(), rows);
+    EXPECT_EQ(load(dir.file("in.xml")).tables.at(0).rows(), longerRows);
 }
 
 std::string gzipped(const std::string& bytes)
@@ -659,17 +671,20 @@ TEST(Csv2dezLayout, ColumnsOfNumbersAreRightAligned)
 TEST(Csv2dezLayout, ColumnWidthsFitTheLongestText)
 {
     const std::string longText(1000, 'x');
-    const std::string csv = "a,b,c,d,e\nx,thirty characters of text....," + longText + ",東京東京,abcdefgh\n";
+    const std::string csv =
+        "a,b,c,d,e,MMMMMMMMMM,f\nx,thirty characters of text....," + longText + ",東京東京,abcdefgh,x,MMMMMMMMMM\n";
     const Table table = convertOne(csv);
-    ASSERT_EQ(table.widths.size(), 5u);
-    const int narrow = std::stoi(table.widths[0]);
-    const int middle = std::stoi(table.widths[1]);
-    EXPECT_GE(narrow, 40);
-    EXPECT_LT(narrow, middle);
-    EXPECT_LT(middle, 400);
-    EXPECT_EQ(table.widths[2], "400");
-    // Wide characters take two cells each.
-    EXPECT_EQ(table.widths[3], table.widths[4]);
+    ASSERT_EQ(table.widths.size(), 7u);
+    std::vector<int> widths;
+    for (const std::string& width : table.widths) widths.push_back(std::stoi(width));
+    EXPECT_GE(widths[0], 40);
+    EXPECT_LT(widths[0], widths[1]);
+    EXPECT_LT(widths[1], 400);
+    EXPECT_EQ(widths[2], 400);
+    // Wide characters take two em each, more than two Latin letters.
+    EXPECT_GT(widths[3], widths[4]);
+    // The head row is drawn in bold, which is wider.
+    EXPECT_GT(widths[5], widths[6]);
 
     for (const std::string& width : convertOne(csv, {"--no-auto-width"}).widths) EXPECT_EQ(width, "-1");
 }
@@ -753,6 +768,8 @@ TEST(Csv2dezErrors, BinaryInputIsRefused)
         {"zstd", "\x28\xB5\x2F\xFD\x04\x00", "zstd-compressed"},
         {"many NUL bytes", nulHeavy, "binary data"},
         {"a PNG inside gzip", gzipped("\x89PNG\r\n\x1A\n"), "is a PNG image"},
+        {"gzip inside gzip", gzipped(gzipped("a,b\n1,2\n")), "is gzip-compressed twice"},
+        {"32 NUL bytes, more than 1 %", std::string(32, '\0') + std::string(3000, 'x'), "binary data"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -767,6 +784,40 @@ TEST(Csv2dezErrors, BinaryInputIsRefused)
     }
     // Text that merely begins like a signature is text.
     EXPECT_EQ(convertOne("BZh,PK\n1,2\n").rows(), (Rows {{"BZh", "PK"}, {"1", "2"}}));
+}
+
+// Only many NUL bytes make an input binary: more than 1 % of the first
+// 64 KiB and at least 32. Fewer are read as U+FFFD with a warning.
+TEST(Csv2dezReading, FewNulBytesAreReadAsReplacementCharacters)
+{
+    const std::string nul(1, '\0');
+    std::string spread;  // 40 NUL bytes in more than 64 KiB: under 1 %
+    for (int i = 0; i < 40; ++i) spread += "a" + nul + "b," + std::string(2000, 'x') + "\n";
+    const struct {
+        const char* label;
+        std::string bytes;
+        std::size_t nuls;
+    } cases[] = {
+        {"one NUL in 12 bytes", "a,b\n1," + nul + "2\n3,4", 1},
+        {"31 NUL bytes in 131", "a,b\n" + std::string(31, '\0') + "," + std::string(95, 'x') + "\n", 31},
+        {"40 NUL bytes in 80 KiB", spread, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir dir;
+        writeFile(dir.file("in.csv"), c.bytes);
+        const Outcome run = runTool(dir.path(), {"in.csv"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string count = c.nuls == 1 ? "1 character" : std::to_string(c.nuls) + " characters";
+        EXPECT_NE(run.err.find(count + " that XML cannot carry"), std::string::npos) << run.err;
+        const Saved saved = load(dir.file("in.xml"));
+        ASSERT_TRUE(saved.wellFormed);
+        std::size_t replaced = 0;
+        for (const auto& row : saved.tables.at(0).rows())
+            for (const std::string& cell : row)
+                for (std::size_t at = 0; (at = cell.find("\uFFFD", at)) != std::string::npos; at += 3) ++replaced;
+        EXPECT_EQ(replaced, c.nuls);
+    }
 }
 
 TEST(Csv2dezErrors, OutputThatIsTheFileOnStandardInputIsRefused)
@@ -846,6 +897,13 @@ TEST(Csv2dezProgress, ShownOnlyOnATerminalAndNotWhenQuiet)
     const Outcome quiet = runTool(dir.path(), {"in.csv", "-o", "out.xml", "--quiet"}, "", true);
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.err, "");
+
+    // A delimiter found in the input is named with the progress; a comma goes without saying.
+    EXPECT_EQ(shown.err.find("separated by"), std::string::npos) << shown.err;
+    writeFile(dir.file("semi.csv"), "a;b\n1;2\n");
+    const Outcome found = runTool(dir.path(), {"semi.csv", "-o", "out.xml"}, "", true);
+    EXPECT_EQ(found.status, 0);
+    EXPECT_NE(found.err.find("semi.csv: fields separated by \";\""), std::string::npos) << found.err;
 
     const Outcome piped = runTool(dir.path(), {"in.csv", "-o", "out.xml"});
     EXPECT_EQ(piped.status, 0);

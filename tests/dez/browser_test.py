@@ -13,6 +13,15 @@ from xml.sax.saxutils import quoteattr
 from docs import document, table
 
 DEZ = None
+SAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'examples', 'data')
+# Texts that need more than a few pixels a character: capitals, W, accents, CJK, digits, a bold head.
+WIDE_TEXTS = (
+    'WWWWWWWWWW,PTRATIO,MEDV,elevation_m,Assignment,opened,longitude,東京,address\n'
+    'WWWWWWWWWWWWWWW,18.7,24.0,"1,234.5",ASSIGNMENT WWW,2024-12-31,-71.3940000,東京都千代田区丸の内,'
+    '"1234 Wellington Boulevard West, Apartment 5678, Whitehorse, Yukon Territory, WWW MMM, Canada"\n'
+    'MMMMMMMMMMMM,15.3,50.0,0.0,Québec Jean-Lesage,1999-01-01,-123.4567890,ＡＢＣ全角,"two\nlines"\n'
+    'ÀÉÎÕÜ ŒŸ ĲŴŶ,0000000000123,SKU-0000001,@@@@@@@@,%%%%%%%%%%,—————,…………,한국어,short\n'
+)
 CHROMIUM = shutil.which('chromium') or '/usr/bin/chromium'
 DRIVER = shutil.which('chromedriver') or '/usr/bin/chromedriver'
 
@@ -124,6 +133,41 @@ class Pages(unittest.TestCase):
         self.assertEqual(self.js('return document.querySelector("h2").textContent'), img)
         # the style still applies, under the page's own class name
         self.assertEqual(self.js('return getComputedStyle(document.querySelector("tbody td")).fontWeight'), '700')
+
+    def page_from_csv(self, name, csv_path):
+        source = os.path.join(self.dir.name, name + '.xml')
+        result = subprocess.run([DEZ, 'from-csv', csv_path, '-o', source], stderr=subprocess.PIPE)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        page = os.path.join(self.dir.name, name + '.html')
+        result = subprocess.run([DEZ, 'to-html', source, '-o', page], stderr=subprocess.PIPE)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.browser.get('file://' + page)
+
+    def test_converted_texts_fit_their_columns_or_show_they_are_cut(self):
+        wide = os.path.join(self.dir.name, 'wide.csv')
+        with open(wide, 'w', encoding='utf-8', newline='') as f:
+            f.write(WIDE_TEXTS)
+        inputs = [os.path.join(SAMPLES, name) for name in sorted(os.listdir(SAMPLES)) if name.endswith('.csv')]
+        self.assertTrue(inputs)
+        cut_at_cap = 0
+        for path in inputs + [wide]:
+            name = os.path.splitext(os.path.basename(path))[0]
+            self.page_from_csv('fit-' + name, path)
+            cells = self.js('const widths = [...document.querySelectorAll("col")].map(c => parseFloat(c.style.width));'
+                            'return [...document.querySelectorAll("td")].map(td => ({'
+                            ' text: td.textContent, title: td.getAttribute("title"), head: !!td.closest("thead"),'
+                            ' width: widths[td.cellIndex], scroll: td.scrollWidth, client: td.clientWidth,'
+                            ' ellipsis: getComputedStyle(td).textOverflow === "ellipsis"}))')
+            self.assertTrue(cells)
+            for cell in cells:
+                with self.subTest(file=name, text=cell['text'], head=cell['head']):
+                    if cell['width'] < 400:
+                        self.assertLessEqual(cell['scroll'], cell['client'])
+                    elif cell['scroll'] > cell['client']:
+                        cut_at_cap += 1
+                        self.assertTrue(cell['ellipsis'])
+                        self.assertEqual(cell['title'], cell['text'])
+        self.assertGreater(cut_at_cap, 0)
 
 
 def screenshot(source, out):

@@ -284,6 +284,38 @@ class FromCsv(Files):
         self.assertEqual(dez('from-csv', '--no-such-option', source).returncode, 2)
 
 
+@unittest.skipUnless(os.geteuid() == 0, 'needs root to act as another user')
+class SharedStickyDirectory(Files):
+    """No output follows another user's link or replaces another user's file in /tmp or alike."""
+
+    def as_nobody(self, *command):
+        subprocess.run(command, check=True, user=65534, group=65534, extra_groups=[])
+
+    def test_every_output_refuses(self):
+        sticky = tempfile.mkdtemp(dir='/tmp')
+        self.addCleanup(subprocess.run, ['rm', '-rf', sticky])
+        os.chmod(sticky, 0o1777)
+        victim = self.write('victim.txt', 'old\n')
+        doc = self.write('a.xml', document([table('T', [['1']])]))
+        source = self.write('in.csv', 'a,b\r\n1,2\r\n')
+        link, planted = os.path.join(sticky, 'out'), os.path.join(sticky, 'pre')
+        self.as_nobody('ln', '-s', victim, link)
+        self.as_nobody('sh', '-c', 'umask 077; echo theirs > ' + planted)
+        commands = [['to-csv', doc], ['to-html', doc], ['from-csv', source, '-q']]
+        if dez('to-xlsx', '--help').returncode == 0:
+            commands.append(['to-xlsx', doc])
+        for command in commands:
+            for output in (link, planted):
+                with self.subTest(command=command[0], output=output):
+                    result = dez(*command, '-o', output)
+                    self.assertEqual(result.returncode, 1, result.stderr)
+                    self.assertIn(b'belongs to another user', result.stderr)
+        self.assertEqual(open(victim).read(), 'old\n')
+        self.assertEqual(open(planted).read(), 'theirs\n')
+        self.assertEqual(os.stat(planted).st_uid, 65534)
+        self.assertEqual(sorted(os.listdir(sticky)), ['out', 'pre'])
+
+
 if __name__ == '__main__':
     DEZ = sys.argv.pop(1)
     unittest.main(verbosity=1)

@@ -402,7 +402,7 @@ def main():
             check_workbook(document, output, NAMES if name == "names" else None)
         if name == "names" and done.stderr.count("warning") != 5:
             fail(name, f"expected five warnings on renamed tables: {done.stderr}")
-        if name == "merges" and done.stderr.count("left out:") != 5:
+        if name == "merges" and done.stderr.count("; left out") != 5:
             fail(name, f"expected five warnings on merge blocks left out: {done.stderr}")
         if name == "cells" and 'table 2 "Long", row 1, column 1: text cut' not in done.stderr:
             fail(name, f"no warning on the cut text: {done.stderr}")

@@ -112,6 +112,7 @@ int convert(const csv2dez::Options& options)
     }
     csv2dez::CsvFormat format;
     format.delimiter = options.delimiter;
+    format.detectDelimiter = options.detectDelimiter;
     format.encoding = options.encoding;
     format.lenient = options.lenient;
     format.comment = options.comment;
@@ -136,7 +137,7 @@ int convert(const csv2dez::Options& options)
             document.addTable(table);
             table->setName(names[i]);
             const std::string& input = options.inputs[i];
-            csv2dez::TableFiller filler(*table, options.headRows, true);
+            csv2dez::TableFiller filler(*table, options.headRows);
             const std::uint64_t bytes =
                 csv2dez::readCsv(input, input == "-" ? "<stdin>" : input, format, filler, progress);
             filler.finish();

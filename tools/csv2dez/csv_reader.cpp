@@ -1,5 +1,6 @@
 #include "csv_reader.h"
 
+#include "delimiter.h"
 #include "input_text.h"
 #include "progress.h"
 #include "table_filler.h"
@@ -321,7 +322,27 @@ std::uint64_t readCsv(const std::string& path, const std::string& displayName, c
                       TableFiller& filler, Progress& progress)
 {
     InputText input(path, displayName, format.encoding, format.program);
-    Parser parser(displayName, format, filler, progress);
+    CsvFormat chosen = format;
+    // The text the guess looks at is held back, then parsed first.
+    std::string sample;
+    std::size_t sampleReplaced = std::string::npos;
+    if (format.detectDelimiter) {
+        InputText::Piece piece;
+        while (sample.size() < kDelimiterSampleBytes && !(piece = input.next()).text.empty()) {
+            if (sampleReplaced == std::string::npos && piece.replaced != std::string::npos)
+                sampleReplaced = sample.size() + piece.replaced;
+            sample.append(piece.text);
+        }
+        chosen.delimiter = guessDelimiter(sample, piece.text.empty(), format.skipLines, format.comment);
+        if (chosen.delimiter != ',')
+            progress.note(format.program + ": " + displayName + ": fields separated by "
+                          + delimiterName(chosen.delimiter) + " (found in the first records; -d chooses another)");
+    }
+    Parser parser(displayName, chosen, filler, progress);
+    if (!sample.empty()) {
+        parser.feed(sample, sampleReplaced, input.encoding(), input.utf8());
+        progress.reading(input.bytesRead(), filler.bodyRows());
+    }
     for (InputText::Piece piece; !(piece = input.next()).text.empty();) {
         parser.feed(piece.text, piece.replaced, input.encoding(), input.utf8());
         progress.reading(input.bytesRead(), filler.bodyRows());

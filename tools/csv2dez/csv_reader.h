@@ -20,6 +20,7 @@ public:
 
 struct CsvFormat {
     char delimiter = ',';
+    bool detectDelimiter = false;     // guess the delimiter from the first records (see guessDelimiter)
     std::string encoding;             // of the input as iconv names it; empty: UTF-8
     bool lenient = false;             // text after a closing quote goes on the field instead of failing
     char comment = 0;                 // a record that begins with it is skipped; 0: none

@@ -24,6 +24,7 @@ using dez::platform::Utf8Step;
 
 constexpr std::size_t kBlockSize = 256 * 1024;
 constexpr std::size_t kLookahead = 64 * 1024;    // what the binary test looks at
+constexpr std::size_t kBinaryNuls = 32;          // fewer NUL bytes than this are never binary
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 constexpr auto npos = std::string_view::npos;
 
@@ -245,6 +246,8 @@ const char* binaryFormat(std::string_view head)
          "7zXZ\0"sv,
          "is xz-compressed; unpack it first (gzip is the one compression read as it is)"},
         {"\x28\xB5\x2F\xFD"sv, "is zstd-compressed; unpack it first (gzip is the one compression read as it is)"},
+        // Seen only in unpacked bytes: a plain gzip header is unpacked on the way.
+        {"\x1F\x8B\x08"sv, "is gzip-compressed twice; unpack it once first"},
     };
     for (const Signature& signature : signatures)
         if (head.substr(0, signature.bytes.size()) == signature.bytes) return signature.what;
@@ -290,12 +293,13 @@ void InputText::detect(const std::string& displayName, const std::string& progra
     if (const char* format = binaryFormat(head)) throw InputError(program + ": " + quoted + format + ", not CSV text");
     if (m_unit == 1) {
         // Text in a one-byte or multi-byte encoding has no NUL bytes to speak
-        // of; binary data and UTF-16 without a mark are full of them.
+        // of; binary data and UTF-16 without a mark are full of them. A few
+        // in a short text are stray bytes, read as U+FFFD with a warning.
         std::size_t even = 0, odd = 0;
         for (std::size_t i = m_skip; i < size; ++i)
             if (head[i] == '\0') ++(i % 2 ? odd : even);
         const std::size_t nuls = even + odd;
-        if (nuls * 100 > size - m_skip) {
+        if (nuls * 100 > size - m_skip && nuls >= kBinaryNuls) {
             std::string why = "holds " + std::to_string(nuls) + " NUL bytes in its first "
                               + std::to_string(size - m_skip) + " bytes, ";
             // UTF-16 text of Latin script has its NULs in every second byte.

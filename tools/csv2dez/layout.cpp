@@ -1,5 +1,6 @@
 #include "layout.h"
 
+#include "layout/text_width.h"
 #include "table_filler.h"
 
 #include <dez/style.h>
@@ -11,9 +12,6 @@
 namespace csv2dez {
 
 namespace {
-
-constexpr int kPixelsPerCell = 7;
-constexpr int kPadding = 16;
 
 constexpr unsigned long kHeadFill = 0x00F7EBDD;    // light blue, 0x00BBGGRR
 constexpr unsigned long kHeadBorder = 0x00808080;  // mid grey
@@ -48,14 +46,6 @@ std::unique_ptr<CZVF_StyleAttributes> rightAligned()
 
 }  // namespace
 
-int columnWidthFor(std::size_t cells)
-{
-    // Past kMaxColumnWidth cells the width is capped anyway; this keeps the product small.
-    const std::size_t counted = std::min<std::size_t>(cells, kMaxColumnWidth);
-    const int width = static_cast<int>(counted) * kPixelsPerCell + kPadding;
-    return std::clamp(width, kMinColumnWidth, kMaxColumnWidth);
-}
-
 void applyLayout(CZVTable& table, const TableFiller& filled, const LayoutOptions& options)
 {
     const int headRows = std::min(options.headRows, filled.rows());
@@ -65,7 +55,7 @@ void applyLayout(CZVTable& table, const TableFiller& filled, const LayoutOptions
     const auto& columns = filled.columnStats();
     for (int c = 0; c < filled.columns(); ++c) {
         const ColumnStats& column = columns[static_cast<std::size_t>(c)];
-        if (options.autoWidth) table.setColumnWidth(c, columnWidthFor(column.widestText));
+        if (options.autoWidth) table.setColumnWidth(c, dez::layout::columnWidthFor(column.widestText));
         if (column.bodyValues > 0 && column.bodyAllNumbers)
             attach(rightAligned(), [&](CZVF_StyleAttributes* s) { return table.SetColumnSa(c, s); });
     }

@@ -2,8 +2,6 @@
 #ifndef CSV2DEZ_LAYOUT_H
 #define CSV2DEZ_LAYOUT_H
 
-#include <cstddef>
-
 class CZVTable;
 
 namespace csv2dez {
@@ -15,15 +13,9 @@ struct LayoutOptions {
     bool autoWidth = true;
 };
 
-// Column width in pixels for text `cells` characters wide: about 7 pixels a
-// character plus padding, never below kMinColumnWidth nor above kMaxColumnWidth.
-constexpr int kMinColumnWidth = 40;
-constexpr int kMaxColumnWidth = 400;
-int columnWidthFor(std::size_t cells);
-
 // Styles the filled table, which must belong to a document already: the
 // first rows (at most as many as it has) become a bold head with a light
-// fill and a bottom border, columns get widths that fit their longest text,
+// fill and a bottom border, columns get widths that fit their widest text,
 // and columns whose body values are all numbers are aligned right.
 void applyLayout(CZVTable& table, const TableFiller& filled, const LayoutOptions& options);
 

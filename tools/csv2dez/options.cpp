@@ -80,7 +80,11 @@ ParsedCommandLine parseCommandLine(int argc, char** argv, const std::string& pro
         ->type_name("OUT.xml");
     app.add_option("--name", options.name, "Table name for a single input (default: the file's stem)")
         ->type_name("NAME");
-    auto* delimiterOption = app.add_option("-d,--delimiter", delimiter, "Field delimiter (default ,)")->type_name("C");
+    auto* delimiterOption =
+        app.add_option("-d,--delimiter", delimiter,
+                       "Field delimiter (default: comma, semicolon, tab or pipe, whichever splits the first records "
+                       "evenly; else comma)")
+            ->type_name("C");
     auto* tsvOption = app.add_flag("--tsv", tsv, "Tab-separated input (the same as --delimiter '\\t')");
     app.add_option("--encoding", options.encoding,
                    "Encoding of input without a byte-order mark when it is not UTF-8, e.g. CP1252, CP932, "
@@ -104,6 +108,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv, const std::string& pro
         if (options.headRows < 0) throw UsageError {"--head-rows takes a number of rows, 0 or more"};
         if (tsv) options.delimiter = '\t';
         if (delimiterOption->count() > 0) options.delimiter = delimiterFrom(delimiter);
+        options.detectDelimiter = tsvOption->count() == 0 && delimiterOption->count() == 0;
         if (!comment.empty()) options.comment = commentFrom(comment, options.delimiter);
         if (options.skipLines < 0) throw UsageError {"--skip-lines takes a number of lines, 0 or more"};
         if (!options.name.empty() && options.inputs.size() > 1)

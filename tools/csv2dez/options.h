@@ -15,10 +15,11 @@ struct Options {
     std::string output;
     std::string name;  // table name for a single input; empty: the file's stem
     char delimiter = ',';
-    std::string encoding;     // empty: UTF-8
-    bool lenient = false;     // libcsv's lenient reading of text after a closing quote
-    char comment = 0;         // records that begin with it are skipped; 0: none
-    long long skipLines = 0;  // physical lines skipped above the header
+    bool detectDelimiter = true;  // neither --delimiter nor --tsv was given
+    std::string encoding;         // empty: UTF-8
+    bool lenient = false;         // libcsv's lenient reading of text after a closing quote
+    char comment = 0;             // records that begin with it are skipped; 0: none
+    long long skipLines = 0;      // physical lines skipped above the header
     int headRows = 1;
     bool autoWidth = true;
     bool grid = true;

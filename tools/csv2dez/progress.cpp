@@ -69,6 +69,11 @@ void Progress::message(const std::string& line)
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
+void Progress::note(const std::string& line)
+{
+    if (m_enabled) message(line);
+}
+
 void Progress::saving(const std::string& path)
 {
     if (m_enabled) draw(m_program + ": saving " + path + " ...");

@@ -23,6 +23,8 @@ public:
     void inputDone(std::uint64_t bytes, long long rows);
     // Prints one line of its own, e.g. a warning, without breaking the status line.
     void message(const std::string& line);
+    // The same, for a line that belongs with the progress: only when it is shown.
+    void note(const std::string& line);
     void saving(const std::string& path);
     // Replaces the status line with a summary of the saved document.
     void saved(const std::string& path, std::size_t tables, long long rows);

@@ -1,5 +1,6 @@
 #include "table_filler.h"
 
+#include "layout/text_width.h"
 #include "text.h"
 
 #include <dez/table.h>
@@ -10,9 +11,7 @@
 
 namespace csv2dez {
 
-TableFiller::TableFiller(CZVTable& table, int headRows, bool utf8) : m_table(table), m_headRows(headRows), m_utf8(utf8)
-{
-}
+TableFiller::TableFiller(CZVTable& table, int headRows) : m_table(table), m_headRows(headRows) {}
 
 void TableFiller::addField(std::string_view text)
 {
@@ -36,9 +35,9 @@ void TableFiller::endRecord()
         std::string& field = m_fields[c];
         if (field.empty()) continue;
         ColumnStats& column = m_columns[c];
-        // The width can only grow past the current widest with that many bytes.
-        if (field.size() > column.widestText) {
-            const std::size_t width = displayWidth(field, m_utf8);
+        // A column at the width cap cannot grow.
+        if (column.widestText < dez::layout::kMaxColumnWidth) {
+            const int width = dez::layout::textWidth(field, !body);
             if (width > column.widestText) column.widestText = width;
         }
         if (body) {

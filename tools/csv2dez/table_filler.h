@@ -13,7 +13,7 @@ namespace csv2dez {
 
 // What the layout needs to know about one column once all rows are in.
 struct ColumnStats {
-    std::size_t widestText = 0;  // display width of its longest line, head rows included
+    int widestText = 0;          // page width in pixels of its widest line, head rows (bold) included
     std::size_t bodyValues = 0;  // non-empty values below the head rows
     bool bodyAllNumbers = true;  // every one of those values is a number
 };
@@ -24,9 +24,9 @@ struct ColumnStats {
 // with empty cells, so ragged input needs no second pass.
 class TableFiller {
 public:
-    // `headRows` rows at the top are left out of the number test; `utf8`
-    // says how to measure text widths.
-    TableFiller(CZVTable& table, int headRows, bool utf8);
+    // `headRows` rows at the top are left out of the number test and
+    // measured in bold, as the page draws them.
+    TableFiller(CZVTable& table, int headRows);
 
     // Appends a field to the record being read.
     void addField(std::string_view text);
@@ -45,7 +45,6 @@ public:
 private:
     CZVTable& m_table;
     int m_headRows;
-    bool m_utf8;
     int m_rows = 0;
     std::vector<ColumnStats> m_columns;
     // Fields of the current record; the slots are reused from record to record.

@@ -13,15 +13,6 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Wide (two-cell) ranges of East Asian scripts and full-width forms.
-bool isWide(std::uint32_t cp)
-{
-    return (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF && cp != 0x303F)
-           || (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F)
-           || (cp >= 0xFF00 && cp <= 0xFF60) || (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x1F300 && cp <= 0x1F64F)
-           || (cp >= 0x20000 && cp <= 0x3FFFD);
-}
-
 // Number of bytes of the UTF-8 sequence led by `lead`; 1 for a stray byte.
 std::size_t sequenceLength(unsigned char lead)
 {
@@ -54,34 +45,6 @@ bool isNumber(std::string_view text)
     }
     while (i < n && text[i] == ' ') ++i;
     return i == n;
-}
-
-std::size_t displayWidth(std::string_view text, bool utf8)
-{
-    std::size_t widest = 0;
-    std::size_t line = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\n') {
-            if (line > widest) widest = line;
-            line = 0;
-            ++i;
-            continue;
-        }
-        if (c < 0x80 || !utf8) {
-            ++line;
-            ++i;
-            continue;
-        }
-        const std::size_t length = sequenceLength(c);
-        std::uint32_t cp = length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
-        std::size_t k = 1;
-        for (; k < length && i + k < text.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        line += (length > 1 && isWide(cp)) ? 2 : 1;
-        i += k;
-    }
-    return line > widest ? line : widest;
 }
 
 bool isValidUtf8(std::string_view text)

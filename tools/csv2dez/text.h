@@ -13,11 +13,6 @@ namespace csv2dez {
 // separators, currency signs, percentages, hex, "inf" and "nan" do not count.
 bool isNumber(std::string_view text);
 
-// Width of the longest line of `text` in character cells: a character is one
-// cell, a wide East Asian one two. With `utf8` false every byte is a cell,
-// which is also about right for double-byte code pages.
-std::size_t displayWidth(std::string_view text, bool utf8);
-
 // True when `text` is well-formed UTF-8.
 bool isValidUtf8(std::string_view text);
 

@@ -298,10 +298,10 @@ void FileCheck::endElement(const std::string& name)
 void FileCheck::finishTable()
 {
     auto check = [&](const std::vector<MergeBlock>& blocks, int firstRow, int endRow, const char* part) {
-        MergeBlockFilter filter(m_columns);
-        for (const MergeBlock& block : blocks) {
-            const std::string problem = filter.add(block, firstRow, endRow);
-            if (!problem.empty()) report(false, block.line, block.column, std::string(part) + " " + problem);
+        const std::vector<BlockFate> fates = decideMergeBlocks(blocks, m_columns, firstRow, endRow);
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            const std::string problem = mergeBlockProblem(blocks[i], fates[i], m_columns, firstRow, endRow);
+            if (!problem.empty()) report(false, blocks[i].line, blocks[i].column, std::string(part) + " " + problem);
         }
     };
     check(m_headBlocks, 0, m_headRows, "head");

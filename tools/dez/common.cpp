@@ -45,6 +45,11 @@ void addFileOptions(CLI::App& command, FileOptions& options, unsigned which, con
                          "Read texts with a bare & or < literally, as files from older writers need");
 }
 
+std::optional<PartRows> rowCounts(const Reader&, const Table& table)
+{
+    return PartRows {table.headRowCount, table.bodyRowCount};
+}
+
 namespace {
 
 // The identity of a file: device and inode; false when it cannot be known.

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -86,6 +87,15 @@ inline Reader openReader(const std::string& file, const ReadOptions& options)
         throw Failure(error.what());
     }
 }
+
+// The number of head and body rows of a table, known before its rows.
+struct PartRows {
+    long long head = 0, body = 0;
+};
+
+// The row counts of the table `reader` has just given by nextTable(), when the
+// reader can tell them before the rows; nothing otherwise.
+std::optional<PartRows> rowCounts(const Reader& reader, const Table& table);
 
 // Where a subcommand writes: standard output, or a file written through the
 // library's safe file (a temporary file beside the target, synced and renamed

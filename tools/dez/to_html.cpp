@@ -2,15 +2,16 @@
 
 #include "common.h"
 #include "html_style.h"
+#include "layout/text_width.h"
 #include "merge_blocks.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <climits>
-#include <deque>
 #include <map>
 #include <memory>
+#include <queue>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ constexpr const char* kBaseCss =
     "h1{font-size:14pt}\n"
     "h2{font-size:12pt;margin:24px 0 8px}\n"
     ":where(table.dez){border-collapse:collapse;table-layout:fixed}\n"
-    ":where(table.dez) td{padding:1px 4px;overflow:hidden;white-space:pre;vertical-align:bottom;"
+    ":where(table.dez) td{padding:1px 4px;overflow:hidden;text-overflow:ellipsis;white-space:pre;vertical-align:bottom;"
     "box-sizing:border-box;text-align:left}\n"
     ":where(table.dez) > tbody > tr > td{height:var(--row-height)}\n"
     ":where(table.dez) > thead > tr > td{height:var(--head-row-height);background:#fff}\n"
@@ -50,43 +51,80 @@ struct HtmlOptions {
 
 constexpr int kDefaultColumnWidth = 100;
 
-// Writes one table part (head or body) row by row. A merge block can only be
-// kept or left out once it is known whether its last row exists, so rows wait
-// while a block that starts at or above them is undecided: only as many rows
-// as the tallest such block spans are ever held.
+// The width in pixels the page gives a column.
+int shownWidth(const Table& table, const Column& column)
+{
+    const int defaultWidth = table.columnWidth > 0 ? std::min(table.columnWidth, 100000) : kDefaultColumnWidth;
+    return column.width >= 0 ? std::min(column.width, 100000) : defaultWidth;
+}
+
+// Whether `text` is wider than a cell `width` pixels wide shows, by the rule
+// csv2dez sizes columns with. It measures bold, the wider face, so that a cut
+// text is never missed.
+bool isCut(const std::string& text, long long width)
+{
+    return dez::layout::textWidth(text, true) + dez::layout::kCellPadding > width;
+}
+
+// Writes one table part (head or body) row by row. Its merge blocks are
+// decided once the part's row count is known; when the reader cannot say it
+// before the rows, rows wait until every block that could be kept has ended
+// above them (only as many rows as the tallest such block spans are held).
 class PartWriter {
 public:
     PartWriter(Spool& out, StyleClasses& classes, const Table& table, const std::vector<MergeBlock>& blocks,
-               int firstRow, const char* part)
+               int firstRow, long long knownEndRow, const char* part)
         : m_out(out),
           m_classes(classes),
           m_table(table),
           m_blocks(blocks),
+          m_columns(static_cast<int>(table.columns.size())),
           m_firstRow(firstRow),
           m_received(firstRow),
           m_next(firstRow),
           m_part(part),
-          m_filter(static_cast<int>(table.columns.size())),
-          m_marks(table.columns.size())
+          m_plainClasses(table.columns.size()),
+          m_plainStamps(table.columns.size(), 0)
     {
-        // The smallest top among blocks[i..]: rows above it wait for nothing.
-        m_minTopFrom.assign(m_blocks.size() + 1, INT_MAX);
-        for (std::size_t i = m_blocks.size(); i-- > 0;)
-            m_minTopFrom[i] = std::min(m_minTopFrom[i + 1], m_blocks[i].top);
+        m_leftEdges.reserve(table.columns.size() + 1);
+        m_leftEdges.push_back(0);
+        for (const Column& column : table.columns)
+            m_leftEdges.push_back(m_leftEdges.back() + shownWidth(table, column));
+        if (knownEndRow != kRowsUnknown) {
+            decide(knownEndRow);
+            return;
+        }
+        // The last row a block that may be kept covers.
+        long long last = -1;
+        for (const MergeBlock& b : m_blocks)
+            if (b.top <= b.bottom && b.left <= b.right && b.top >= m_firstRow && b.left >= 0 && b.right < m_columns)
+                last = std::max<long long>(last, b.bottom);
+        m_holdUntil = last;
+        if (m_received > m_holdUntil) decide(kRowsUnknown);
     }
 
     void add(Row&& row)
     {
-        m_waiting.push_back(std::move(row));
         ++m_received;
-        decide(false);
-        flush();
+        if (m_decided) {
+            write(row);
+            return;
+        }
+        m_waiting.push_back(std::move(row));
+        if (m_received > m_holdUntil) {
+            decide(kRowsUnknown);
+            flush();
+        }
     }
 
     void finish()
     {
-        decide(true);
+        if (!m_decided) decide(m_received);
         flush();
+        for (std::size_t i = 0; i < m_blocks.size(); ++i) {
+            const std::string problem = mergeBlockProblem(m_blocks[i], m_fates[i], m_columns, m_firstRow, m_received);
+            if (!problem.empty()) warn(m_table.name + ": " + m_part + " " + problem + "; left out");
+        }
     }
 
     int endRow() const { return m_received; }
@@ -94,89 +132,101 @@ public:
     long long longRows() const { return m_longRows; }
 
 private:
-    struct Mark {
-        int rowSpan = 0, colSpan = 0;  // at a block's first cell
-        bool covered = false;
-    };
-
-    void decide(bool ended)
+    void decide(long long endRow)
     {
-        const int columns = static_cast<int>(m_table.columns.size());
-        while (m_decided < m_blocks.size()) {
-            const MergeBlock& b = m_blocks[m_decided];
-            const bool knowable = ended || b.bottom < m_received || b.top > b.bottom || b.left > b.right || b.left < 0
-                                  || b.right >= columns || b.top < m_firstRow;
-            if (!knowable) break;
-            const std::string problem = m_filter.add(b, m_firstRow, m_received);
-            if (problem.empty())
-                m_pending.emplace(b.top, b);
-            else
-                warn(m_table.name + ": " + m_part + " " + problem + "; left out");
-            ++m_decided;
-        }
+        m_fates = decideMergeBlocks(m_blocks, m_columns, m_firstRow, endRow);
+        for (std::size_t i = 0; i < m_blocks.size(); ++i)
+            if (m_fates[i] == BlockFate::Kept) m_starting.push_back(&m_blocks[i]);
+        std::stable_sort(m_starting.begin(), m_starting.end(),
+                         [](const MergeBlock* a, const MergeBlock* b) { return a->top < b->top; });
+        m_decided = true;
     }
 
     void flush()
     {
-        while (!m_waiting.empty() && m_minTopFrom[m_decided] > m_next) {
-            write(m_waiting.front());
-            m_waiting.pop_front();
-            ++m_next;
-        }
+        for (const Row& row : m_waiting) write(row);
+        m_waiting.clear();
     }
 
+    // The class of column c's cell in a row of the given style without a
+    // style of its own, kept while rows share a style.
+    int plainClass(std::size_t c, const std::string& rowStyle)
+    {
+        if (m_plainStamps[c] != m_plainStamp) {
+            static const std::string none;
+            m_plainClasses[c] = m_classes.classFor(m_table.styleId, m_table.columns[c].styleId, rowStyle, none);
+            m_plainStamps[c] = m_plainStamp;
+        }
+        return m_plainClasses[c];
+    }
+
+    void writeCell(const Row& row, std::size_t c, const MergeBlock* anchor)
+    {
+        const Cell* cell = c < row.cells.size() ? &row.cells[c] : nullptr;
+        const int number = cell && !cell->styleId.empty() ? m_classes.classFor(
+                               m_table.styleId, m_table.columns[c].styleId, row.styleId, cell->styleId)
+                                                          : plainClass(c, row.styleId);
+        m_line += "<td";
+        if (number > 0) m_line += " class=\"s" + std::to_string(number) + "\"";
+        if (anchor) {
+            if (anchor->bottom > anchor->top)
+                m_line += " rowspan=\"" + std::to_string(anchor->bottom - anchor->top + 1) + "\"";
+            if (anchor->right > anchor->left)
+                m_line += " colspan=\"" + std::to_string(anchor->right - anchor->left + 1) + "\"";
+        }
+        // A text the cell cuts (with an ellipsis) shows whole as the cell's tooltip.
+        const int span = anchor ? anchor->right - anchor->left + 1 : 1;
+        if (cell && !cell->text.empty() && isCut(cell->text, spanWidth(c, span))) {
+            m_line += " title=\"";
+            appendEscaped(m_line, cell->text);
+            m_line += '"';
+        }
+        m_line += '>';
+        if (cell && !cell->text.empty()) {
+            const bool box = m_classes.rotates(number);
+            if (box) m_line += "<span>";
+            appendEscaped(m_line, cell->text);
+            if (box) m_line += "</span>";
+        }
+        m_line += "</td>";
+    }
+
+    // The width of `span` columns from `first`, at least one.
+    long long spanWidth(std::size_t first, int span) const
+    {
+        const std::size_t last = std::min(m_table.columns.size(), first + static_cast<std::size_t>(std::max(span, 1)));
+        return m_leftEdges[last] - m_leftEdges[first];
+    }
+
+    // Costs the row's cells and live blocks, not the table's columns: the
+    // columns under a block are skipped as one range.
     void write(const Row& row)
     {
-        const int r = m_next;
-        for (auto it = m_pending.begin(); it != m_pending.end() && it->first <= r;) {
-            m_active.push_back(it->second);
-            it = m_pending.erase(it);
+        const int r = m_next++;
+        while (!m_ends.empty() && m_ends.top().first < r) {
+            m_live.erase(m_ends.top().second);
+            m_ends.pop();
         }
-        m_active.erase(
-            std::remove_if(m_active.begin(), m_active.end(), [r](const MergeBlock& b) { return b.bottom < r; }),
-            m_active.end());
-        std::fill(m_marks.begin(), m_marks.end(), Mark {});
-        for (const MergeBlock& b : m_active) {
-            for (int c = b.left; c <= b.right; ++c) m_marks[static_cast<std::size_t>(c)].covered = true;
-            if (b.top == r) {
-                Mark& first = m_marks[static_cast<std::size_t>(b.left)];
-                first.covered = false;
-                first.rowSpan = b.bottom - b.top + 1;
-                first.colSpan = b.right - b.left + 1;
-            }
+        while (m_nextStarting < m_starting.size() && m_starting[m_nextStarting]->top <= r) {
+            const MergeBlock* b = m_starting[m_nextStarting++];
+            m_live.emplace(b->left, b);
+            m_ends.emplace(b->bottom, b->left);
         }
-
-        if (row.cells.size() > m_marks.size()) ++m_longRows;
-        m_line.assign("<tr>");
-        const std::string& tableStyle = m_table.styleId;
-        // The classes of cells without a style of their own, kept while rows share a style.
+        if (row.cells.size() > static_cast<std::size_t>(m_columns)) ++m_longRows;
         if (!m_plainKnown || row.styleId != m_plainRowStyle) {
-            static const std::string none;
-            for (std::size_t c = 0; c < m_plainClasses.size(); ++c)
-                m_plainClasses[c] = m_classes.classFor(tableStyle, m_table.columns[c].styleId, row.styleId, none);
+            ++m_plainStamp;
             m_plainRowStyle = row.styleId;
             m_plainKnown = true;
         }
-        for (std::size_t c = 0; c < m_marks.size(); ++c) {
-            const Mark& mark = m_marks[c];
-            if (mark.covered) continue;
-            const Cell* cell = c < row.cells.size() ? &row.cells[c] : nullptr;
-            const int number = cell && !cell->styleId.empty() ? m_classes.classFor(
-                                   tableStyle, m_table.columns[c].styleId, row.styleId, cell->styleId)
-                                                              : m_plainClasses[c];
-            m_line += "<td";
-            if (number > 0) m_line += " class=\"s" + std::to_string(number) + "\"";
-            if (mark.rowSpan > 1) m_line += " rowspan=\"" + std::to_string(mark.rowSpan) + "\"";
-            if (mark.colSpan > 1) m_line += " colspan=\"" + std::to_string(mark.colSpan) + "\"";
-            m_line += '>';
-            if (cell && !cell->text.empty()) {
-                const bool box = m_classes.rotates(number);
-                if (box) m_line += "<span>";
-                appendEscaped(m_line, cell->text);
-                if (box) m_line += "</span>";
-            }
-            m_line += "</td>";
+
+        m_line.assign("<tr>");
+        std::size_t c = 0;
+        for (const auto& [left, block] : m_live) {
+            for (; c < static_cast<std::size_t>(left); ++c) writeCell(row, c, nullptr);
+            if (block->top == r) writeCell(row, c, block);
+            c = static_cast<std::size_t>(block->right) + 1;
         }
+        for (; c < static_cast<std::size_t>(m_columns); ++c) writeCell(row, c, nullptr);
         m_line += "</tr>\n";
         m_out << m_line;
     }
@@ -185,19 +235,26 @@ private:
     StyleClasses& m_classes;
     const Table& m_table;
     const std::vector<MergeBlock>& m_blocks;
+    const int m_columns;
     const int m_firstRow;
     int m_received;  // rows seen, counted from the table's top
     int m_next;      // the next row to write
     const char* m_part;
-    MergeBlockFilter m_filter;
-    std::size_t m_decided = 0;  // blocks[0 .. m_decided) are kept or left out
-    std::vector<int> m_minTopFrom;
-    std::multimap<int, MergeBlock> m_pending;  // kept, not begun yet, by top
-    std::vector<MergeBlock> m_active;
-    std::deque<Row> m_waiting;
-    std::vector<Mark> m_marks;
+
+    long long m_holdUntil = -1;  // while undecided, rows wait until this one has arrived
+    bool m_decided = false;
+    std::vector<BlockFate> m_fates;
+    std::vector<const MergeBlock*> m_starting;  // kept blocks by top
+    std::size_t m_nextStarting = 0;
+    std::map<int, const MergeBlock*> m_live;  // kept blocks over the current row, by left column
+    std::priority_queue<std::pair<int, int>, std::vector<std::pair<int, int>>, std::greater<>> m_ends;  // bottom, left
+    std::vector<Row> m_waiting;
+
+    std::vector<long long> m_leftEdges;  // where each column starts on the page, and where the last ends
     std::string m_line;
-    std::vector<int> m_plainClasses = std::vector<int>(m_table.columns.size());
+    std::vector<int> m_plainClasses;
+    std::vector<unsigned> m_plainStamps;
+    unsigned m_plainStamp = 1;
     std::string m_plainRowStyle;
     bool m_plainKnown = false;
     long long m_longRows = 0;
@@ -238,9 +295,8 @@ void run(const HtmlOptions& options)
             if (table.bodyHorizontal) text += " body-h";
             long long totalWidth = 0;
             std::string cols = "<colgroup>";
-            const int defaultWidth = table.columnWidth > 0 ? std::min(table.columnWidth, 100000) : kDefaultColumnWidth;
             for (const Column& column : table.columns) {
-                const int width = column.width >= 0 ? std::min(column.width, 100000) : defaultWidth;
+                const int width = shownWidth(table, column);
                 totalWidth += width;
                 cols += "<col style=\"width:" + std::to_string(width) + "px\">";
             }
@@ -250,15 +306,19 @@ void run(const HtmlOptions& options)
                     + std::to_string(std::clamp(table.headRowHeight, 0, 10000)) + "px\">\n" + cols;
             body << text;
 
+            const std::optional<PartRows> counts = rowCounts(reader, table);
+            const long long headEnd = counts ? counts->head : kRowsUnknown;
+            const auto bodyEnd = [&](int firstRow) { return counts ? firstRow + counts->body : kRowsUnknown; };
             std::unique_ptr<PartWriter> head, rows;
-            head = std::make_unique<PartWriter>(body, classes, table, table.headMerges, 0, "head");
+            head = std::make_unique<PartWriter>(body, classes, table, table.headMerges, 0, headEnd, "head");
             bool inHead = true;
             body << "<thead>\n";
             while (reader.nextRow(row, section)) {
                 if (section == Section::Body && inHead) {
                     head->finish();
                     body << "</thead>\n<tbody>\n";
-                    rows = std::make_unique<PartWriter>(body, classes, table, table.bodyMerges, head->endRow(), "body");
+                    rows = std::make_unique<PartWriter>(body, classes, table, table.bodyMerges, head->endRow(),
+                                                        bodyEnd(head->endRow()), "body");
                     inHead = false;
                 }
                 (inHead ? head : rows)->add(std::move(row));
@@ -266,7 +326,8 @@ void run(const HtmlOptions& options)
             if (inHead) {
                 head->finish();
                 body << "</thead>\n<tbody>\n";
-                rows = std::make_unique<PartWriter>(body, classes, table, table.bodyMerges, head->endRow(), "body");
+                rows = std::make_unique<PartWriter>(body, classes, table, table.bodyMerges, head->endRow(),
+                                                    bodyEnd(head->endRow()), "body");
             }
             rows->finish();
             body << "</tbody>\n</table>\n</section>\n";

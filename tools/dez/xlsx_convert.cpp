@@ -1,5 +1,7 @@
 #include "xlsx_convert.h"
 
+#include "common.h"
+#include "merge_blocks.h"
 #include "xlsx_mapping.h"
 
 #include "platform/file.h"
@@ -14,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <queue>
 #include <unordered_map>
 #include <vector>
 
@@ -198,11 +201,10 @@ private:
     const std::string m_emptyKey = styleKey(dez::Style {});
 };
 
-// A merge block in sheet coordinates, kept while rows pass through it.
+// A kept merge block (sheet rows and columns are the document's), while
+// rows pass through it.
 struct Block {
-    int top, left, bottom, right;
-    dez::Section section;
-    std::string where;             // "FILE:LINE:COLUMN" of the block, for warnings
+    const dez::MergeBlock* source;
     lxw_format* format = nullptr;  // the anchor cell's, given to every cell of the block
     int hiddenTexts = 0;           // covered cells whose text is left out
 };
@@ -211,8 +213,15 @@ class TableWriter {
 public:
     TableWriter(Workbook& workbook, lxw_worksheet* sheet, const dez::Table& table, int position,
                 const dez::Reader& styles, bool numbers, const std::string& fileName,
-                const std::function<void(const std::string&)>& warn)
-        : m_workbook(workbook), m_sheet(sheet), m_table(table), m_styles(styles), m_numbers(numbers), m_warn(warn)
+                const std::optional<dez::tool::PartRows>& counts, const std::function<void(const std::string&)>& warn)
+        : m_workbook(workbook),
+          m_sheet(sheet),
+          m_table(table),
+          m_styles(styles),
+          m_numbers(numbers),
+          m_fileName(fileName),
+          m_counts(counts),
+          m_warn(warn)
     {
         m_label = "table " + std::to_string(position) + " " + quoted(table.name);
         m_tableStyle = style(table.styleId);
@@ -220,7 +229,7 @@ public:
         if (table.rowHeight > 0)
             worksheet_set_default_row(sheet, std::min(table.rowHeight, maxRowPixels) * pointsPerPixel, LXW_FALSE);
         if (!table.bodyVertical && !table.bodyHorizontal) worksheet_gridlines(sheet, LXW_HIDE_ALL_GRIDLINES);
-        collectBlocks(fileName);
+        startPart(table.headMerges, 0, counts ? counts->head : dez::tool::kRowsUnknown, "head");
     }
 
     void writeRow(const dez::Row& row, dez::Section section)
@@ -258,20 +267,22 @@ public:
 
         // The blocks that hold this row; one-row blocks are merged before the
         // row's cells are written, taller ones once their last row is.
-        m_covering.clear();
-        for (Block& block : m_active)
-            if (block.top <= r) m_covering.push_back(&block);
-        for (Block* block : m_covering) {
-            if (block->top != r) continue;
-            block->format = m_formats[static_cast<std::size_t>(block->left)];
-            if (block->bottom == r) merge(*block);
+        while (m_nextStarting < m_starting.size() && m_starting[m_nextStarting].source->top <= r) {
+            Block& block = m_starting[m_nextStarting++];
+            block.format = m_formats[static_cast<std::size_t>(block.source->left)];
+            m_live.emplace(block.source->left, &block);
+            m_ends.emplace(block.source->bottom, block.source->left);
+            if (block.source->bottom == r) merge(block);
         }
 
         static const std::string empty;
+        auto live = m_live.begin();  // the first block not left of column c
         for (std::size_t c = 0; c < count; ++c) {
+            const int column = static_cast<int>(c);
             const std::string& text = c < row.cells.size() ? row.cells[c].text : empty;
-            Block* block = covering(static_cast<int>(c));
-            if (block && !(block->top == r && block->left == static_cast<int>(c))) {
+            while (live != m_live.end() && live->second->source->right < column) ++live;
+            Block* block = live != m_live.end() && live->first <= column ? live->second : nullptr;
+            if (block && !(block->source->top == r && block->source->left == column)) {
                 if (!text.empty()) ++block->hiddenTexts;
                 if (block->format)
                     check(worksheet_write_blank(m_sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
@@ -279,19 +290,24 @@ public:
                           "cannot write a cell");
                 continue;
             }
-            writeCell(r, static_cast<int>(c), text, m_formats[c]);
+            writeCell(r, column, text, m_formats[c]);
         }
 
-        for (Block* block : m_covering)
-            if (block->bottom == r && block->top != r) merge(*block);
-        finishBlocks([r](const Block& block) { return block.bottom <= r; });
+        while (!m_ends.empty() && m_ends.top().first <= r) {
+            const auto found = m_live.find(m_ends.top().second);
+            m_ends.pop();
+            Block& block = *found->second;
+            m_live.erase(found);
+            if (block.source->top != r) merge(block);
+            reportHiddenTexts(block);
+        }
     }
 
     // After the last row: blocks that reach beyond it are left out.
     void finish()
     {
         if (!m_inBody) startBody();
-        finishBlocks([](const Block&) { return true; }, "it reaches below the table's last row");
+        endPart(static_cast<int>(m_nextRow));
     }
 
 private:
@@ -318,55 +334,55 @@ private:
         }
     }
 
-    void collectBlocks(const std::string& fileName)
+    // Decides the blocks of a part (head or body) whose rows start at
+    // firstRow; endRow is kRowsUnknown when the reader cannot tell it yet.
+    void startPart(const std::vector<dez::MergeBlock>& blocks, int firstRow, long long endRow, const char* part)
     {
-        const int columns = static_cast<int>(m_table.columns.size());
-        std::vector<Block> kept;
-        const auto consider = [&](const dez::MergeBlock& b, dez::Section section) {
-            Block block {b.top,   b.left,  b.bottom,
-                         b.right, section, fileName + ":" + std::to_string(b.line) + ":" + std::to_string(b.column),
-                         nullptr, 0};
-            std::string reason;
-            if (b.top > b.bottom || b.left > b.right)
-                reason = "it is inverted";
-            else if (b.top < 0 || b.left < 0 || b.right >= columns)
-                reason = "it lies outside the table";
-            else
-                for (const Block& earlier : kept)
-                    if (block.top <= earlier.bottom && earlier.top <= block.bottom && block.left <= earlier.right
-                        && earlier.left <= block.right) {
-                        reason = "it overlaps the block at " + earlier.where;
-                        break;
-                    }
-            if (!reason.empty()) return leaveOut(block, reason);
-            if (block.top == block.bottom && block.left == block.right) return;  // one cell merges nothing
-            kept.push_back(std::move(block));
-        };
-        for (const dez::MergeBlock& b : m_table.headMerges) consider(b, dez::Section::Head);
-        for (const dez::MergeBlock& b : m_table.bodyMerges) consider(b, dez::Section::Body);
-        for (Block& block : kept) (block.section == dez::Section::Head ? m_active : m_waiting).push_back(block);
+        m_partBlocks = &blocks;
+        m_partFirstRow = firstRow;
+        m_part = part;
+        m_fates = dez::tool::decideMergeBlocks(blocks, columnCount(), firstRow, endRow);
+        m_starting.clear();
+        m_nextStarting = 0;
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+            if (m_fates[i] == dez::tool::BlockFate::Kept) m_starting.push_back(Block {&blocks[i]});
+        std::stable_sort(m_starting.begin(), m_starting.end(),
+                         [](const Block& a, const Block& b) { return a.source->top < b.source->top; });
     }
 
-    void leaveOut(const Block& block, const std::string& reason)
+    // The part's rows end before endRow: a block kept while that was not
+    // known and reaching below it is left out, unmerged.
+    void endPart(int endRow)
     {
-        m_warn(block.where + ": " + m_label + ": merge block (top " + std::to_string(block.top) + ", left "
-               + std::to_string(block.left) + ", bottom " + std::to_string(block.bottom) + ", right "
-               + std::to_string(block.right) + ") left out: " + reason);
+        const auto& blocks = *m_partBlocks;
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            dez::tool::BlockFate fate = m_fates[i];
+            if (fate == dez::tool::BlockFate::Kept && blocks[i].bottom >= endRow) fate = dez::tool::BlockFate::Outside;
+            const std::string problem =
+                dez::tool::mergeBlockProblem(blocks[i], fate, columnCount(), m_partFirstRow, endRow);
+            if (!problem.empty())
+                m_warn(where(blocks[i]) + ": " + m_label + ": " + m_part + " " + problem + "; left out");
+        }
+        for (const auto& [left, block] : m_live) reportHiddenTexts(*block);
+        m_live.clear();
+        m_ends = {};
     }
 
-    // The head is complete: its blocks that reach into the body are left out,
-    // the body's blocks start, and the head rows stay on screen and on paper.
+    std::string where(const dez::MergeBlock& block) const
+    {
+        return m_fileName + ":" + std::to_string(block.line) + ":" + std::to_string(block.column);
+    }
+
+    int columnCount() const { return static_cast<int>(m_table.columns.size()); }
+
+    // The head is complete: the body's blocks start, and the head rows stay
+    // on screen and on paper.
     void startBody()
     {
-        finishBlocks([](const Block&) { return true; }, "it reaches below the head");
+        endPart(m_headRows);
         m_inBody = true;
-        for (Block& block : m_waiting) {
-            if (block.top < m_headRows)
-                leaveOut(block, "it lies outside the table's body");
-            else
-                m_active.push_back(block);
-        }
-        m_waiting.clear();
+        startPart(m_table.bodyMerges, m_headRows, m_counts ? m_headRows + m_counts->body : dez::tool::kRowsUnknown,
+                  "body");
         if (m_headRows > 0) {
             worksheet_freeze_panes(m_sheet, static_cast<lxw_row_t>(m_headRows), 0);
             check(worksheet_repeat_rows(m_sheet, 0, static_cast<lxw_row_t>(m_headRows - 1)),
@@ -374,27 +390,11 @@ private:
         }
     }
 
-    // Drops the active blocks `done` selects; with a reason they were never
-    // merged and are reported as left out.
-    template <typename Done>
-    void finishBlocks(Done done, const char* unmergedReason = nullptr)
+    void reportHiddenTexts(const Block& block)
     {
-        auto end =
-            std::stable_partition(m_active.begin(), m_active.end(), [&](const Block& block) { return !done(block); });
-        for (auto it = end; it != m_active.end(); ++it) {
-            if (unmergedReason) leaveOut(*it, unmergedReason);
-            if (it->hiddenTexts > 0)
-                m_warn(it->where + ": " + m_label + ": the texts of " + std::to_string(it->hiddenTexts)
-                       + " cells under a merge block are left out (only the first cell of a block shows)");
-        }
-        m_active.erase(end, m_active.end());
-    }
-
-    Block* covering(int column) const
-    {
-        for (Block* block : m_covering)
-            if (block->left <= column && column <= block->right) return block;
-        return nullptr;
+        if (block.hiddenTexts > 0)
+            m_warn(where(*block.source) + ": " + m_label + ": the texts of " + std::to_string(block.hiddenTexts)
+                   + " cells under a merge block are left out (only the first cell of a block shows)");
     }
 
     void merge(const Block& block)
@@ -402,10 +402,11 @@ private:
         // Registered at the block's last row: in constant memory the cells of
         // earlier rows are written already, and the block's own writes to them
         // are dropped, while those to this row repeat what it holds.
-        check(worksheet_merge_range(m_sheet, static_cast<lxw_row_t>(block.top), static_cast<lxw_col_t>(block.left),
-                                    static_cast<lxw_row_t>(block.bottom), static_cast<lxw_col_t>(block.right), "",
-                                    block.format),
-              "cannot merge cells");
+        const dez::MergeBlock& b = *block.source;
+        check(
+            worksheet_merge_range(m_sheet, static_cast<lxw_row_t>(b.top), static_cast<lxw_col_t>(b.left),
+                                  static_cast<lxw_row_t>(b.bottom), static_cast<lxw_col_t>(b.right), "", block.format),
+            "cannot merge cells");
     }
 
     void writeCell(int r, int c, const std::string& text, lxw_format* format)
@@ -451,6 +452,8 @@ private:
     const dez::Table& m_table;
     const dez::Reader& m_styles;
     const bool m_numbers;
+    const std::string& m_fileName;
+    const std::optional<dez::tool::PartRows> m_counts;
     const std::function<void(const std::string&)>& m_warn;
     std::string m_label;
     const dez::Style* m_tableStyle = nullptr;
@@ -458,9 +461,15 @@ private:
     long long m_nextRow = 0;
     int m_headRows = 0;
     bool m_inBody = false;
-    std::vector<Block> m_active;   // blocks of the current part not yet finished
-    std::vector<Block> m_waiting;  // the body's blocks, while the head is written
-    std::vector<Block*> m_covering;
+    // The merge blocks of the current part.
+    const std::vector<dez::MergeBlock>* m_partBlocks = nullptr;
+    int m_partFirstRow = 0;
+    const char* m_part = "head";
+    std::vector<dez::tool::BlockFate> m_fates;
+    std::vector<Block> m_starting;  // the kept ones, by top
+    std::size_t m_nextStarting = 0;
+    std::map<int, Block*> m_live;  // the kept ones over the current row, by left column
+    std::priority_queue<std::pair<int, int>, std::vector<std::pair<int, int>>, std::greater<>> m_ends;  // bottom, left
     std::vector<lxw_format*> m_formats;
     std::unordered_map<std::string, std::vector<std::optional<lxw_format*>>> m_rowFormats;
     std::unordered_map<std::string, lxw_format*> m_cellFormats;
@@ -507,7 +516,7 @@ void convert(const ConvertOptions& options, const std::function<void(const std::
         if (name != table.name)
             warn("table " + std::to_string(position) + " " + quoted(table.name) + " is the sheet " + quoted(name));
         TableWriter writer(workbook, workbook.addSheet(name), table, position, reader, options.numbers,
-                           reader.fileName(), warn);
+                           reader.fileName(), dez::tool::rowCounts(reader, table), warn);
         while (reader.nextRow(row, section)) writer.writeRow(row, section);
         writer.finish();
         showReaderWarnings();
