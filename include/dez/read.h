@@ -144,7 +144,11 @@ struct Document {
 };
 
 struct ReadOptions {
-    // The file's code page (an iconv name). Empty: the file must be UTF-8.
+    // The file's code page (an iconv name), which its bytes are converted
+    // from and which its encoding declaration, if any, is not checked
+    // against. Empty: the file must be UTF-8 (a byte-order mark may lead)
+    // and declare no other encoding; UTF-16, UTF-32 and EBCDIC files are
+    // refused.
     std::string codePage;
     // Read texts with a bare '&' or '<' literally up to the closing tag on
     // the same line, as files from writers that did not escape need.
@@ -157,18 +161,23 @@ struct ReadOptions {
 // is empty.
 class DEZ_READ_API ReadError : public std::runtime_error {
 public:
-    ReadError(std::string file, int line, int column, const std::string& message);
+    ReadError(std::string file, int line, int column, const std::string& message, bool needsCodePage = false);
     const std::string& file() const noexcept { return m_file; }
     int line() const noexcept { return m_line; }
     int column() const noexcept { return m_column; }
     // The message without the position.
     const std::string& message() const noexcept { return m_message; }
+    // The file is not UTF-8, or declares another encoding: naming its code
+    // page (ReadOptions::codePage) may read it. A front end adds how its
+    // user names one.
+    bool needsCodePage() const noexcept { return m_needsCodePage; }
 
 private:
     std::string m_file;
     int m_line;
     int m_column;
     std::string m_message;
+    bool m_needsCodePage;
 };
 
 // Something the reader passed over or could not resolve; reading goes on.

@@ -11,6 +11,7 @@
 #include <dez/read.h>
 
 #include <libxml/SAX2.h>
+#include <libxml/encoding.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
@@ -23,6 +24,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <strings.h>
 #include <thread>
 #include <unordered_set>
 
@@ -328,8 +330,10 @@ private:
 // and keeps only the tables' options; the second builds the events.
 class Parser {
 public:
-    Parser(Source& source, const std::string& name, bool optionsPass)
-        : m_source(source), m_name(name), m_optionsPass(optionsPass), m_buffer(new char[kChunk])
+    // `converted`: the input was converted to UTF-8 from a code page the
+    // caller named, so that the file's own encoding declaration is moot.
+    Parser(Source& source, const std::string& name, bool optionsPass, bool converted)
+        : m_source(source), m_name(name), m_optionsPass(optionsPass), m_converted(converted), m_buffer(new char[kChunk])
     {
         // libxml2 sets itself up on first use, which is not safe on two threads at once.
         static const bool initialised = (xmlInitParser(), true);
@@ -352,7 +356,9 @@ public:
         if (!m_context) throw std::bad_alloc();
         // No network, no entity substitution, no DTD; huge texts allowed,
         // which is safe only because a DOCTYPE is refused outright.
-        xmlCtxtUseOptions(m_context, XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_IGNORE_ENC);
+        // Without a code page libxml2 reads the encoding declaration, so that
+        // it can be checked when the root element starts.
+        xmlCtxtUseOptions(m_context, XML_PARSE_NONET | XML_PARSE_HUGE | (converted ? XML_PARSE_IGNORE_ENC : 0));
     }
     ~Parser()
     {
@@ -475,6 +481,17 @@ private:
             if (parser.m_bufferAt == parser.m_bufferEnd) {
                 parser.m_bufferAt = 0;
                 parser.m_bufferEnd = parser.m_source.read(parser.m_buffer.get(), kChunk);
+                if (!parser.m_readAny && parser.m_bufferEnd > 0 && !parser.m_converted) {
+                    // UTF-16, UTF-32 and EBCDIC show in the first bytes, before libxml2 would decode them.
+                    const auto detected =
+                        xmlDetectCharEncoding(reinterpret_cast<const unsigned char*>(parser.m_buffer.get()),
+                                              static_cast<int>(std::min<std::size_t>(4, parser.m_bufferEnd)));
+                    if (detected != XML_CHAR_ENCODING_NONE && detected != XML_CHAR_ENCODING_UTF8) {
+                        parser.m_error.emplace(parser.m_name, 0, 0, notUtf8(xmlGetCharEncodingName(detected), false),
+                                               true);
+                        return 0;
+                    }
+                }
                 if (parser.m_start.size() < 64)
                     parser.m_start.append(parser.m_buffer.get(), std::min<std::size_t>(64, parser.m_bufferEnd));
                 if (parser.m_bufferEnd > 0) parser.m_readAny = true;
@@ -562,21 +579,48 @@ private:
             message = "not an XML document";
         else if (input && input->cur && input->cur < input->end && *input->cur == '\0')
             message = "a NUL byte, which XML does not allow";
+        bool needsCodePage = false;
         if (error->code == XML_ERR_INVALID_CHAR || error->code == XML_ERR_INVALID_ENCODING) {
             if (message.rfind("Input is not proper UTF-8", 0) == 0) {
                 const char* bytes = std::strstr(error->message, "Bytes: ");
                 message = "bytes that are not UTF-8";
                 if (bytes) message += " (" + trimmed(bytes + 7) + ")";
-                message += ": the file may be in another code page; name it to convert (ReadOptions::codePage)";
+                message += ": the file may be in another code page; name it to convert the file";
+                needsCodePage = !parser.m_converted;
             }
         }
+        if (const char* declared = parser.declaredEncoding(); declared && !parser.m_sawRoot) {
+            message = notUtf8(declared, true);
+            needsCodePage = true;
+        }
         try {
-            parser.m_error.emplace(parser.m_name, error->line, error->int2, message);
+            parser.m_error.emplace(parser.m_name, error->line, error->int2, message, needsCodePage);
         } catch (...) {
         }
         // libxml2 goes on from here with pointers into its input, so it is
         // only told to make no more callbacks; feed() throws the error.
         parser.m_context->disableSAX = 1;
+    }
+
+    // The one message for a file that is not in UTF-8: `encoding` is what the
+    // file declares or what its first bytes show.
+    static std::string notUtf8(const std::string& encoding, bool declared)
+    {
+        return std::string(declared ? "the file declares the encoding " : "the file is in ") + encoding
+               + ", not UTF-8: name its code page to convert the file";
+    }
+
+    // The encoding the file declares when it is not UTF-8; null when it
+    // declares none or UTF-8, or when its input was converted.
+    const char* declaredEncoding() const
+    {
+        if (m_converted) return nullptr;
+        const xmlChar* name = m_context->encoding;
+        if (!name && m_context->input) name = m_context->input->encoding;
+        if (!name) return nullptr;
+        const char* text = reinterpret_cast<const char*>(name);
+        if (strcasecmp(text, "UTF-8") == 0 || strcasecmp(text, "UTF8") == 0) return nullptr;
+        return text;
     }
 
     // Whether the first bytes other than a byte-order mark and blanks are '<'.
@@ -650,7 +694,13 @@ private:
 
     void start(const xmlChar* local, const xmlChar* prefix, const xmlChar* uri, int count, const xmlChar** attributes)
     {
-        m_sawRoot = true;
+        if (!m_sawRoot) {
+            m_sawRoot = true;
+            if (const char* declared = declaredEncoding(); declared && !m_error) {
+                m_error.emplace(m_name, 1, 1, notUtf8(declared, true), true);  // the declaration opens the file
+                return;
+            }
+        }
         if (count > kMaxAttributes) {
             fail("more than " + std::to_string(kMaxAttributes) + " attributes on one element");
             return;
@@ -1174,6 +1224,7 @@ private:
     Source& m_source;
     std::string m_name;
     bool m_optionsPass;
+    bool m_converted;
     std::unique_ptr<char[]> m_buffer;  // read ahead of what libxml2 asks for
     std::size_t m_bufferAt = 0, m_bufferEnd = 0;
     std::string m_start;  // the input's first bytes, to name what a file is not
@@ -1220,6 +1271,7 @@ using read_detail::Parser;
 
 struct Reader::Impl {
     std::string name;
+    bool converted = false;          // from a code page the caller named
     std::vector<Warning> recovered;  // written by the conversion during the first pass
     std::unique_ptr<read_detail::Source> source;
     std::vector<read_detail::TableOptions> tableOptions;
@@ -1281,13 +1333,13 @@ struct Reader::Impl {
     void start()
     {
         {
-            Parser first(*source, name, true);
+            Parser first(*source, name, true, converted);
             first.run();
             tableOptions = std::move(first.options);
             styles.reserve(first.styleCount);
         }
         source->rewind();
-        parser = std::make_unique<Parser>(*source, name, false);
+        parser = std::make_unique<Parser>(*source, name, false, converted);
         parser->tableOptions = &tableOptions;
         parser->channel = &channel;
         parser->styles = &styles;
@@ -1314,6 +1366,7 @@ struct Reader::Impl {
     {
         auto impl = std::make_unique<Impl>();
         impl->name = name;
+        impl->converted = !options.codePage.empty();
         if (!options.codePage.empty() || options.recover)
             source = read_detail::convertedSource(std::move(source), options, name, impl->recovered);
         if (!source->rewindable()) source = read_detail::spooledSource(std::move(source), name);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <iconv.h>
 #include <csignal>
 #include <sys/stat.h>
 #include <thread>
@@ -461,6 +462,7 @@ TEST(ReadErrors, NonUtf8SuggestsTheCodePageAndTheReaderStaysFailed)
         FAIL() << "no error";
     } catch (const ReadError& error) {
         EXPECT_NE(error.message().find("code page"), std::string::npos) << error.what();
+        EXPECT_TRUE(error.needsCodePage());
         EXPECT_GT(error.column(), 0);
     }
 }
@@ -686,6 +688,72 @@ TEST(OlderProducers, CodePageIsConvertedBeforeParsing)
         FAIL() << "no error";
     } catch (const ReadError& error) {
         EXPECT_EQ(error.line(), 4) << error.what();  // the font name
+    }
+}
+
+std::string inCodePage(const std::string& utf8, const char* codePage)
+{
+    iconv_t converter = ::iconv_open(codePage, "UTF-8");
+    EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1)) << codePage;
+    std::string in = utf8, out(utf8.size() * 4 + 16, '\0');
+    char* from = in.data();
+    char* to = out.data();
+    std::size_t left = in.size(), room = out.size();
+    EXPECT_NE(::iconv(converter, &from, &left, &to, &room), static_cast<std::size_t>(-1));
+    ::iconv_close(converter);
+    out.resize(out.size() - room);
+    return out;
+}
+
+// A file in another encoding than UTF-8 reads only when its code page is
+// named, whether it declares the encoding or its first bytes show it.
+TEST(Encodings, OnlyUtf8ReadsWithoutACodePage)
+{
+    const std::string body =
+        documentWith(tableWith(rowWith("Caf\xC3\xA9"))).substr(std::strlen("<?xml version=\"1.0\"?>"));
+    const auto declaring = [&](const char* encoding) {
+        return "<?xml version=\"1.0\" encoding=\"" + std::string(encoding) + "\"?>" + body;
+    };
+    struct EncodingCase {
+        const char* label;
+        std::string bytes;
+        const char* codePage;  // that reads it
+        const char* refusal;   // without it; null: reads as it is
+    };
+    const std::vector<EncodingCase> cases = {
+        {"UTF-8 declared", declaring("utf-8"), "UTF-8", nullptr},
+        {"byte-order mark", "\xEF\xBB\xBF" + declaring("UTF-8"), "UTF-8", nullptr},
+        {"Latin-1 declared", inCodePage(declaring("ISO-8859-1"), "ISO-8859-1"), "ISO-8859-1",
+         "the file declares the encoding ISO-8859-1, not UTF-8"},
+        {"ASCII declared", declaring("US-ASCII").replace(declaring("US-ASCII").find("Caf"), 5, "Cafe"), "US-ASCII",
+         "the file declares the encoding US-ASCII, not UTF-8"},
+        {"unknown declared", declaring("NO-SUCH-9").replace(declaring("NO-SUCH-9").find("Caf"), 5, "Cafe"), "UTF-8",
+         "the file declares the encoding NO-SUCH-9, not UTF-8"},
+        {"UTF-16", inCodePage(declaring("UTF-16"), "UTF-16"), "UTF-16", "the file is in UTF-16"},
+        {"UTF-16 without a byte-order mark", inCodePage(declaring("UTF-16"), "UTF-16LE"), "UTF-16LE",
+         "the file is in UTF-16"},
+        {"EBCDIC", inCodePage(declaring("IBM037"), "IBM037"), "IBM037", "the file is in EBCDIC"},
+    };
+    for (const EncodingCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.refusal) {
+            try {
+                dez::readDocumentFromMemory(c.bytes, {}, "enc.xml");
+                ADD_FAILURE() << "read without a code page";
+            } catch (const ReadError& error) {
+                EXPECT_NE(error.message().find(c.refusal), std::string::npos) << error.what();
+                EXPECT_NE(error.message().find("name its code page"), std::string::npos) << error.what();
+                EXPECT_TRUE(error.needsCodePage());
+            }
+        } else {
+            EXPECT_EQ(dez::readDocumentFromMemory(c.bytes).tables.at(0).bodyRows.at(0).cells.at(0).text, "Caf\xC3\xA9");
+        }
+        ReadOptions options;
+        options.codePage = c.codePage;
+        if (std::string(c.label) == "unknown declared") continue;  // a declaration, not a code page, is unknown
+        const Document read = dez::readDocumentFromMemory(c.bytes, options);
+        const std::string expected = std::string(c.label) == "ASCII declared" ? "Cafe" : "Caf\xC3\xA9";
+        EXPECT_EQ(read.tables.at(0).bodyRows.at(0).cells.at(0).text, expected);
     }
 }
 
