@@ -5,6 +5,7 @@
 // them after the rows and callers need them before. The second pass runs on
 // a thread of its own and hands what it completes (a table's head, rows, the
 // end of a table) to the caller's thread in bounded batches.
+#include "format/vocabulary.h"
 #include "read/input.h"
 #include "read/style_store.h"
 
@@ -33,8 +34,7 @@ namespace dez {
 namespace read_detail {
 namespace {
 
-constexpr char kCommonNamespace[] = "http://dez.invalid/Common";
-constexpr char kTableNamespace[] = "http://dez.invalid/Table";
+namespace element = format::element;
 
 // The format nests nine elements deep; later versions get room to grow.
 constexpr std::size_t kMaxDepth = 64;
@@ -91,46 +91,54 @@ enum class Kind : unsigned char {
     Block,
 };
 
-const char* kindName(Kind kind)
+// The format's name of each element kind.
+struct KindName {
+    Kind kind;
+    const format::Name* name;
+};
+// Rows and cells first: they are most of a file's elements.
+constexpr KindName kKindNames[] = {
+    {Kind::Cell, &element::kCell},
+    {Kind::Row, &element::kRow},
+    {Kind::DocRoot, &element::kDocRoot},
+    {Kind::DocInfo, &element::kDocInfo},
+    {Kind::Styles, &element::kStyles},
+    {Kind::Table, &element::kTable},
+    {Kind::Created, &element::kCreated},
+    {Kind::Company, &element::kCompany},
+    {Kind::LastModified, &element::kLastModified},
+    {Kind::Style, &element::kStyle},
+    {Kind::Font, &element::kFont},
+    {Kind::Borders, &element::kBorders},
+    {Kind::Border, &element::kBorder},
+    {Kind::Interior, &element::kInterior},
+    {Kind::Alignment, &element::kAlignment},
+    {Kind::Protection, &element::kProtection},
+    {Kind::NumberFormat, &element::kNumberFormat},
+    {Kind::DataStyles, &element::kDataStyles},
+    {Kind::Sheet, &element::kSheet},
+    {Kind::TableGrid, &element::kGrid},
+    {Kind::ColumnGroup, &element::kColumnGroup},
+    {Kind::Column, &element::kColumn},
+    {Kind::Head, &element::kHead},
+    {Kind::Body, &element::kBody},
+    {Kind::SheetOptions, &element::kSheetOptions},
+    {Kind::GridLine, &element::kGridLine},
+    {Kind::PrintInfo, &element::kPrintInfo},
+    {Kind::ActiveCell, &element::kActiveCell},
+    {Kind::Selections, &element::kSelections},
+    {Kind::MergeBlocks, &element::kMergeBlocks},
+    {Kind::Block, &element::kBlock},
+};
+
+std::string kindName(Kind kind)
 {
-    switch (kind) {
-    case Kind::Document: return "the document";
-    case Kind::Unknown: return "an unknown element";
-    case Kind::DocRoot: return "DocRoot";
-    case Kind::DocInfo: return "DocInfo";
-    case Kind::Created: return "c:Created";
-    case Kind::Company: return "c:Company";
-    case Kind::LastModified: return "c:LastModified";
-    case Kind::Styles: return "Styles";
-    case Kind::Style: return "c:Style";
-    case Kind::Font: return "c:Font";
-    case Kind::Borders: return "c:Borders";
-    case Kind::Border: return "c:Border";
-    case Kind::Interior: return "c:Interior";
-    case Kind::Alignment: return "c:Alignment";
-    case Kind::Protection: return "c:Protection";
-    case Kind::NumberFormat: return "c:NumberFormat";
-    case Kind::Table: return "Table";
-    case Kind::DataStyles: return "t:DataStyles";
-    case Kind::Sheet: return "t:Sheet";
-    case Kind::TableGrid: return "t:Table";
-    case Kind::ColumnGroup: return "t:ColumnGroup";
-    case Kind::Column: return "t:Column";
-    case Kind::Head: return "t:Head";
-    case Kind::Body: return "t:Body";
-    case Kind::Row: return "t:Row";
-    case Kind::Cell: return "t:Cell";
-    case Kind::SheetOptions: return "t:SheetOptions";
-    case Kind::GridLine: return "t:GridLine";
-    case Kind::PrintInfo: return "t:PrintInfo";
-    case Kind::ActiveCell: return "t:ActiveCell";
-    case Kind::Selections: return "t:Selections";
-    case Kind::MergeBlocks: return "t:MergeBlocks";
-    case Kind::MergeHead: return "t:Head";
-    case Kind::MergeBody: return "t:Body";
-    case Kind::Block: return "t:Block";
-    }
-    return "?";
+    if (kind == Kind::Document) return "the document";
+    if (kind == Kind::MergeHead) kind = Kind::Head;
+    if (kind == Kind::MergeBody) kind = Kind::Body;
+    for (const KindName& entry : kKindNames)
+        if (entry.kind == kind) return std::string(entry.name->qualified);
+    return "an unknown element";
 }
 
 // The element a kind must stand in.
@@ -174,55 +182,27 @@ Kind parentOf(Kind kind)
     }
 }
 
-bool equal(const xmlChar* a, const char* b)
+bool equal(const xmlChar* a, std::string_view b)
 {
-    return a != nullptr && std::strcmp(reinterpret_cast<const char*>(a), b) == 0;
+    return a != nullptr && reinterpret_cast<const char*>(a) == b;
+}
+
+// The namespace of a URI; nothing for one the format does not know.
+std::optional<format::Space> spaceOf(const xmlChar* uri)
+{
+    if (uri == nullptr) return format::Space::None;
+    if (equal(uri, format::kTableNamespace)) return format::Space::Table;
+    if (equal(uri, format::kCommonNamespace)) return format::Space::Common;
+    return std::nullopt;
 }
 
 // The kind of a name, before its place is checked; Unknown when the format has no such element.
 Kind nameKind(const xmlChar* uri, const xmlChar* local)
 {
-    struct Entry {
-        const char* name;
-        Kind kind;
-    };
-    static constexpr Entry kPlain[] = {
-        {"DocRoot", Kind::DocRoot}, {"DocInfo", Kind::DocInfo}, {"Styles", Kind::Styles}, {"Table", Kind::Table}};
-    static constexpr Entry kCommon[] = {{"Created", Kind::Created},
-                                        {"Company", Kind::Company},
-                                        {"LastModified", Kind::LastModified},
-                                        {"Style", Kind::Style},
-                                        {"Font", Kind::Font},
-                                        {"Borders", Kind::Borders},
-                                        {"Border", Kind::Border},
-                                        {"Interior", Kind::Interior},
-                                        {"Alignment", Kind::Alignment},
-                                        {"Protection", Kind::Protection},
-                                        {"NumberFormat", Kind::NumberFormat}};
-    static constexpr Entry kTable[] = {{"Cell", Kind::Cell},
-                                       {"Row", Kind::Row},
-                                       {"Column", Kind::Column},
-                                       {"Head", Kind::Head},
-                                       {"Body", Kind::Body},
-                                       {"Block", Kind::Block},
-                                       {"DataStyles", Kind::DataStyles},
-                                       {"Sheet", Kind::Sheet},
-                                       {"Table", Kind::TableGrid},
-                                       {"ColumnGroup", Kind::ColumnGroup},
-                                       {"SheetOptions", Kind::SheetOptions},
-                                       {"GridLine", Kind::GridLine},
-                                       {"PrintInfo", Kind::PrintInfo},
-                                       {"ActiveCell", Kind::ActiveCell},
-                                       {"Selections", Kind::Selections},
-                                       {"MergeBlocks", Kind::MergeBlocks}};
-    auto find = [local](const auto& entries) {
-        for (const Entry& entry : entries)
-            if (equal(local, entry.name)) return entry.kind;
-        return Kind::Unknown;
-    };
-    if (uri == nullptr) return find(kPlain);
-    if (equal(uri, kTableNamespace)) return find(kTable);
-    if (equal(uri, kCommonNamespace)) return find(kCommon);
+    const auto space = spaceOf(uri);
+    if (!space) return Kind::Unknown;
+    for (const KindName& entry : kKindNames)
+        if (entry.name->space == *space && equal(local, entry.name->local)) return entry.kind;
     return Kind::Unknown;
 }
 
@@ -244,11 +224,9 @@ struct Attribute {
     const xmlChar* uri;
     std::string_view value;
 
-    // The attribute is `name` in the table namespace (`inTable`) or in none.
-    bool is(const char* name, bool inTable) const
-    {
-        return equal(local, name) && (inTable ? equal(uri, kTableNamespace) : uri == nullptr);
-    }
+    std::optional<format::Space> space;  // of uri
+
+    bool is(const format::Name& name) const { return space == name.space && equal(local, name.local); }
 };
 
 // What the pull calls hand out, in file order.
@@ -726,7 +704,7 @@ private:
         for (int i = 0; i < count; ++i) {
             const xmlChar** a = attributes + 5 * i;
             m_attributes.push_back(
-                {a[0], a[1], a[2], attributeValue(a[3], a[4], m_decoded[static_cast<std::size_t>(i)])});
+                {a[0], a[1], a[2], attributeValue(a[3], a[4], m_decoded[static_cast<std::size_t>(i)]), spaceOf(a[2])});
         }
         begin(kind);
     }
@@ -854,13 +832,179 @@ private:
         if (value) target = std::move(*value);
     }
 
+    // How an attribute of the format is read: its name and what it sets.
+    // A null `read` marks an attribute the format has but the reader does not
+    // keep (the writer's fixed t:mergeable and the like).
+    struct Rule {
+        const format::Name* name;
+        void (*read)(Parser&, const Attribute&);
+    };
+    struct Rules {
+        const Rule* rules;
+        std::size_t count;
+    };
+
+    // The attribute rules of each element kind.
+    static Rules rulesOf(Kind kind)
+    {
+        namespace at = format::attribute;
+        using P = Parser;
+        using A = const Attribute&;
+        static const Rule kDocRoot[] = {{&at::kVersion, nullptr}};
+        static const Rule kStyle[] = {{&at::kId, [](P& p, A a) { p.m_style.id.assign(a.value); }}};
+        static const Rule kFont[] = {
+            {&at::kFontName, [](P& p, A a) { p.m_style.fontName = std::string(a.value); }},
+            {&at::kSize, [](P& p, A a) { p.set(p.m_style.fontSize, a, &P::number); }},
+            {&at::kColor, [](P& p, A a) { p.set(p.m_style.fontColor, a, &P::colour); }},
+            {&at::kBold, [](P& p, A a) { p.set(p.m_style.bold, a, &P::boolean); }},
+            {&at::kWeight, [](P& p, A a) { p.set(p.m_style.weight, a, &P::number); }},
+            {&at::kItalic, [](P& p, A a) { p.set(p.m_style.italic, a, &P::boolean); }},
+            {&at::kUnderline, [](P& p, A a) { p.set(p.m_style.underline, a, &P::boolean); }},
+            {&at::kStrikethrough, [](P& p, A a) { p.set(p.m_style.strikethrough, a, &P::boolean); }},
+        };
+        static const Rule kBorder[] = {
+            {&at::kPosition, nullptr},  // read first, by beforeAttributes()
+            {&at::kWidth, [](P& p, A a) { p.set(p.m_border->width, a, &P::number); }},
+            {&at::kColor, [](P& p, A a) { p.set(p.m_border->color, a, &P::colour); }},
+            {&at::kLineStyle, [](P& p, A a) { p.set(p.m_border->lineStyle, a, &P::number); }},
+        };
+        static const Rule kInterior[] = {
+            {&at::kColor, [](P& p, A a) { p.set(p.m_style.backgroundColor, a, &P::colour); }},
+            {&at::kPattern, [](P& p, A a) { p.set(p.m_style.pattern, a, &P::number); }},
+            {&at::kPatternColor, [](P& p, A a) { p.set(p.m_style.patternColor, a, &P::colour); }},
+        };
+        static const Rule kAlignment[] = {
+            {&at::kHorizontal,
+             [](P& p, A a) {
+                 static constexpr const char* kWords[3] = {"left", "center", "right"};
+                 if (const auto value = p.alignment(a, kWords)) p.m_style.horizontal = value;
+             }},
+            {&at::kVertical,
+             [](P& p, A a) {
+                 static constexpr const char* kWords[3] = {"top", "middle", "bottom"};
+                 if (const auto value = p.alignment(a, kWords)) p.m_style.vertical = value;
+             }},
+            {&at::kWrapText, [](P& p, A a) { p.set(p.m_style.wrapText, a, &P::boolean); }},
+            {&at::kRotate, [](P& p, A a) { p.set(p.m_style.rotate, a, &P::number); }},
+            {&at::kLineSpace, [](P& p, A a) { p.set(p.m_style.lineSpace, a, &P::number); }},
+            {&at::kShrink, [](P& p, A a) { p.set(p.m_style.shrink, a, &P::boolean); }},
+            {&at::kClip, [](P& p, A a) { p.set(p.m_style.clip, a, &P::boolean); }},
+        };
+        static const Rule kProtection[] = {
+            {&at::kHidden, [](P& p, A a) { p.set(p.m_style.hidden, a, &P::boolean); }},
+            {&at::kLocked, [](P& p, A a) { p.set(p.m_style.locked, a, &P::boolean); }},
+        };
+        static const Rule kTable[] = {{&at::kId, [](P& p, A a) { p.m_table.name.assign(a.value); }}};
+        static const Rule kSheet[] = {{&at::kName, nullptr}};
+        static const Rule kGrid[] = {
+            {&at::kRowHeight, [](P& p, A a) { p.setNumber(p.m_table.rowHeight, a); }},
+            {&at::kHeadRowHeight, [](P& p, A a) { p.setNumber(p.m_table.headRowHeight, a); }},
+            {&at::kColumnWidth, [](P& p, A a) { p.setNumber(p.m_table.columnWidth, a); }},
+            {&at::kStyleId, [](P& p, A a) { p.styleReference(a, p.m_table.styleId); }},
+        };
+        static const Rule kColumn[] = {
+            {&at::kColumnWidthOwn, [](P& p, A a) { p.setNumber(p.m_column.width, a); }},
+            {&at::kStyleId, [](P& p, A a) { p.styleReference(a, p.m_column.styleId); }},
+            {&at::kMergeable, nullptr},
+            {&at::kGroup, nullptr},
+            {&at::kResizeable, nullptr},
+            {&at::kMoveable, nullptr},
+        };
+        static const Rule kRow[] = {
+            {&at::kStyleId, [](P& p, A a) { p.styleReference(a, p.m_row.styleId); }},
+            {&at::kMergeable, nullptr},
+            {&at::kResizeable, nullptr},
+            {&at::kHeight, nullptr},
+        };
+        static const Rule kCell[] = {{&at::kStyleId, [](P& p, A a) { p.styleReference(a, p.m_cellStyle); }}};
+        static const Rule kGridLine[] = {
+            {&at::kHeadVertical, [](P& p, A a) { p.setFlag(p.m_tableOptions.headVertical, a); }},
+            {&at::kHeadHorizon, [](P& p, A a) { p.setFlag(p.m_tableOptions.headHorizontal, a); }},
+            {&at::kBodyVertical, [](P& p, A a) { p.setFlag(p.m_tableOptions.bodyVertical, a); }},
+            {&at::kBodyHorizon, [](P& p, A a) { p.setFlag(p.m_tableOptions.bodyHorizontal, a); }},
+        };
+        static const Rule kActiveCell[] = {
+            {&at::kActiveRow, [](P& p, A a) { p.number(a); }},
+            {&at::kActiveColumn, [](P& p, A a) { p.number(a); }},
+        };
+        static const Rule kBlock[] = {
+            {&at::kTop, [](P& p, A a) { p.setBlockSide(p.m_block.top, a); }},
+            {&at::kLeft, [](P& p, A a) { p.setBlockSide(p.m_block.left, a); }},
+            {&at::kRight, [](P& p, A a) { p.setBlockSide(p.m_block.right, a); }},
+            {&at::kBottom, [](P& p, A a) { p.setBlockSide(p.m_block.bottom, a); }},
+        };
+        const auto of = [](const auto& rules) { return Rules {rules, std::size(rules)}; };
+        switch (kind) {
+        case Kind::DocRoot: return of(kDocRoot);
+        case Kind::Style: return of(kStyle);
+        case Kind::Font: return of(kFont);
+        case Kind::Border: return of(kBorder);
+        case Kind::Interior: return of(kInterior);
+        case Kind::Alignment: return of(kAlignment);
+        case Kind::Protection: return of(kProtection);
+        case Kind::Table: return of(kTable);
+        case Kind::Sheet: return of(kSheet);
+        case Kind::TableGrid: return of(kGrid);
+        case Kind::Column: return of(kColumn);
+        case Kind::Row: return of(kRow);
+        case Kind::Cell: return of(kCell);
+        case Kind::GridLine: return of(kGridLine);
+        case Kind::ActiveCell: return of(kActiveCell);
+        case Kind::Block: return of(kBlock);
+        default: return Rules {nullptr, 0};
+        }
+    }
+
+    void setNumber(int& target, const Attribute& attribute)
+    {
+        if (const auto value = number(attribute)) target = *value;
+    }
+
+    void setFlag(bool& target, const Attribute& attribute)
+    {
+        if (const auto value = boolean(attribute)) target = *value;
+    }
+
+    void setBlockSide(int& target, const Attribute& attribute)
+    {
+        if (const auto value = number(attribute)) {
+            target = *value;
+            ++m_blockSides;
+        }
+    }
+
     void begin(Kind kind)
     {
+        // The first pass leaves rows and cells to the second.
+        if (m_optionsPass && (kind == Kind::Row || kind == Kind::Cell)) {
+            if (kind == Kind::Row) {
+                ++(m_section == Section::Head ? m_tableOptions.headRowCount : m_tableOptions.bodyRowCount);
+                m_cellCount = 0;
+            } else {
+                ++m_cellCount;
+            }
+            return;
+        }
+        beforeAttributes(kind);
+        if (m_error) return;
+        const Rules rules = rulesOf(kind);
+        for (const Attribute& a : m_attributes) {
+            const Rule* rule = nullptr;
+            for (std::size_t i = 0; i < rules.count && !rule; ++i)
+                if (a.is(*rules.rules[i].name)) rule = &rules.rules[i];
+            if (!rule)
+                unknownAttribute(kind, a);
+            else if (rule->read)
+                rule->read(*this, a);
+            if (m_error) return;
+        }
+        afterAttributes(kind);
+    }
+
+    // What an element starts before its attributes are read.
+    void beforeAttributes(Kind kind)
+    {
         switch (kind) {
-        case Kind::DocRoot:
-            for (const Attribute& a : m_attributes)
-                if (!a.is("version", false)) unknownAttribute(kind, a);
-            break;
         case Kind::Styles:
             if (m_stylesDone) fail("Styles after the first Table or a second Styles");
             break;
@@ -872,38 +1016,27 @@ private:
         case Kind::Style:
             m_style = Style {};
             if (m_optionsPass) ++styleCount;
-            for (const Attribute& a : m_attributes) {
-                if (a.is("id", false))
-                    m_style.id.assign(a.value);
-                else
-                    unknownAttribute(kind, a);
-            }
             break;
-        case Kind::Font: beginFont(); break;
-        case Kind::Border: beginBorder(); break;
-        case Kind::Interior:
+        case Kind::Border: {
+            static constexpr const char* kPositions[6] = {"top",   "left",         "bottom",
+                                                          "right", "diagonalleft", "diagonalright"};
+            int position = -1;
             for (const Attribute& a : m_attributes) {
-                if (a.is("color", false))
-                    set(m_style.backgroundColor, a, &Parser::colour);
-                else if (a.is("pattern", false))
-                    set(m_style.pattern, a, &Parser::number);
-                else if (a.is("patternColor", false))
-                    set(m_style.patternColor, a, &Parser::colour);
-                else
-                    unknownAttribute(kind, a);
+                if (!a.is(format::attribute::kPosition)) continue;
+                for (int i = 0; i < 6; ++i)
+                    if (a.value == kPositions[i]) position = i;
+                if (position < 0) {
+                    badValue(a, "top, left, bottom, right, diagonalleft or diagonalright");
+                    return;
+                }
             }
-            break;
-        case Kind::Alignment: beginAlignment(); break;
-        case Kind::Protection:
-            for (const Attribute& a : m_attributes) {
-                if (a.is("hidden", false))
-                    set(m_style.hidden, a, &Parser::boolean);
-                else if (a.is("locked", false))
-                    set(m_style.locked, a, &Parser::boolean);
-                else
-                    unknownAttribute(kind, a);
+            if (position < 0) {
+                fail("c:Border without position");
+                return;
             }
+            m_border = &m_style.borders[static_cast<std::size_t>(position)];
             break;
+        }
         case Kind::Table:
             stylesComplete();
             m_tableOptions = TableOptions {};
@@ -912,53 +1045,15 @@ private:
             m_table.column = column();
             m_headerSent = false;
             m_sawGrid = m_sawHead = m_sawBody = false;
-            for (const Attribute& a : m_attributes) {
-                if (a.is("id", false))
-                    m_table.name.assign(a.value);
-                else
-                    unknownAttribute(kind, a);
-            }
-            break;
-        case Kind::Sheet:
-            for (const Attribute& a : m_attributes)
-                if (!a.is("name", true)) unknownAttribute(kind, a);
             break;
         case Kind::TableGrid:
-            if (m_sawGrid) {
-                fail("a second t:Table in one table");
-                break;
-            }
+            if (m_sawGrid) fail("a second t:Table in one table");
             m_sawGrid = true;
-            for (const Attribute& a : m_attributes) {
-                std::optional<int> value;
-                if (a.is("rowHeight", true)) {
-                    if ((value = number(a))) m_table.rowHeight = *value;
-                } else if (a.is("headRowHeight", true)) {
-                    if ((value = number(a))) m_table.headRowHeight = *value;
-                } else if (a.is("columnWidth", true)) {
-                    if ((value = number(a))) m_table.columnWidth = *value;
-                } else if (a.is("styleID", true)) {
-                    styleReference(a, m_table.styleId);
-                } else {
-                    unknownAttribute(kind, a);
-                }
-            }
             break;
-        case Kind::Column: {
-            Column column;
-            for (const Attribute& a : m_attributes) {
-                if (a.is("width", true)) {
-                    if (const auto value = number(a)) column.width = *value;
-                } else if (a.is("styleID", true)) {
-                    styleReference(a, column.styleId);
-                } else if (!a.is("mergeable", true) && !a.is("group", true) && !a.is("resizeable", true)
-                           && !a.is("moveable", true)) {
-                    unknownAttribute(kind, a);
-                }
-            }
-            if (!m_optionsPass) m_table.columns.push_back(std::move(column));
+        case Kind::ColumnGroup:
+            if (m_sawHead || m_sawBody) fail("t:ColumnGroup after the rows");
             break;
-        }
+        case Kind::Column: m_column = Column {}; break;
         case Kind::Head:
         case Kind::Body:
             // Head rows come first, and each part once, so that callers get them in that order.
@@ -967,181 +1062,49 @@ private:
                 break;
             }
             (kind == Kind::Head ? m_sawHead : m_sawBody) = true;
-            for (const Attribute& a : m_attributes) unknownAttribute(kind, a);
             m_section = kind == Kind::Head ? Section::Head : Section::Body;
-            sendHeader();
-            break;
-        case Kind::ColumnGroup:
-            if (m_sawHead || m_sawBody) fail("t:ColumnGroup after the rows");
-            for (const Attribute& a : m_attributes) unknownAttribute(kind, a);
             break;
         case Kind::Row:
-            if (m_optionsPass) {
-                ++(m_section == Section::Head ? m_tableOptions.headRowCount : m_tableOptions.bodyRowCount);
-                m_cellCount = 0;
-                break;
-            }
             m_row.styleId.clear();
             m_row.cells.clear();
             m_row.cells.reserve(m_columnCount);
             m_row.line = line();
-            for (const Attribute& a : m_attributes) {
-                if (a.is("styleID", true))
-                    styleReference(a, m_row.styleId);
-                else if (!a.is("mergeable", true) && !a.is("resizeable", true) && !a.is("height", true))
-                    unknownAttribute(kind, a);
-            }
             break;
+        case Kind::Cell: m_cellStyle.clear(); break;
+        case Kind::Block:
+            m_block = MergeBlock {};
+            m_block.line = line();
+            m_block.column = column();
+            m_blockSides = 0;
+            break;
+        default: break;
+        }
+    }
+
+    // What an element does once its attributes are read.
+    void afterAttributes(Kind kind)
+    {
+        switch (kind) {
+        case Kind::Column:
+            if (!m_optionsPass) m_table.columns.push_back(std::move(m_column));
+            break;
+        case Kind::Head:
+        case Kind::Body: sendHeader(); break;
         case Kind::Cell:
-            if (m_optionsPass) {
-                ++m_cellCount;
-                break;
-            }
-            m_cellStyle.clear();
-            for (const Attribute& a : m_attributes) {
-                if (a.is("styleID", true))
-                    styleReference(a, m_cellStyle);
-                else
-                    unknownAttribute(kind, a);
-            }
             m_text.clear();
             m_collectText = true;
             break;
-        case Kind::GridLine:
-            for (const Attribute& a : m_attributes) {
-                bool* flag = a.is("headVertical", true)   ? &m_tableOptions.headVertical
-                             : a.is("headHorizon", true)  ? &m_tableOptions.headHorizontal
-                             : a.is("bodyVertical", true) ? &m_tableOptions.bodyVertical
-                             : a.is("bodyHorizon", true)  ? &m_tableOptions.bodyHorizontal
-                                                          : nullptr;
-                if (!flag) {
-                    unknownAttribute(kind, a);
-                } else if (const auto value = boolean(a)) {
-                    *flag = *value;
-                }
-            }
-            break;
-        case Kind::ActiveCell:
-            for (const Attribute& a : m_attributes) {
-                if (a.is("row", true) || a.is("column", true))
-                    number(a);
-                else
-                    unknownAttribute(kind, a);
-            }
-            break;
         case Kind::Block: {
-            MergeBlock block;
-            block.line = line();
-            block.column = column();
-            int found = 0;
-            for (const Attribute& a : m_attributes) {
-                int* target = a.is("top", true)      ? &block.top
-                              : a.is("left", true)   ? &block.left
-                              : a.is("right", true)  ? &block.right
-                              : a.is("bottom", true) ? &block.bottom
-                                                     : nullptr;
-                if (!target) {
-                    unknownAttribute(kind, a);
-                } else if (const auto value = number(a)) {
-                    *target = *value;
-                    ++found;
-                }
-            }
-            if (m_error) break;
-            if (found != 4) {
+            if (m_blockSides != 4) {
                 fail("t:Block needs t:top, t:left, t:right and t:bottom");
                 break;
             }
             auto& blocks =
                 m_stack[m_stack.size() - 2] == Kind::MergeHead ? m_tableOptions.headMerges : m_tableOptions.bodyMerges;
-            blocks.push_back(block);
+            blocks.push_back(m_block);
             break;
         }
-        default:
-            for (const Attribute& a : m_attributes) unknownAttribute(kind, a);
-            break;
-        }
-    }
-
-    void beginFont()
-    {
-        for (const Attribute& a : m_attributes) {
-            if (a.is("fontName", false))
-                m_style.fontName = std::string(a.value);
-            else if (a.is("size", false))
-                set(m_style.fontSize, a, &Parser::number);
-            else if (a.is("color", false))
-                set(m_style.fontColor, a, &Parser::colour);
-            else if (a.is("bold", false))
-                set(m_style.bold, a, &Parser::boolean);
-            else if (a.is("weight", false))
-                set(m_style.weight, a, &Parser::number);
-            else if (a.is("italic", false))
-                set(m_style.italic, a, &Parser::boolean);
-            else if (a.is("underline", false))
-                set(m_style.underline, a, &Parser::boolean);
-            else if (a.is("strikethrough", false))
-                set(m_style.strikethrough, a, &Parser::boolean);
-            else
-                unknownAttribute(Kind::Font, a);
-        }
-    }
-
-    void beginBorder()
-    {
-        static constexpr const char* kPositions[6] = {"top",   "left",         "bottom",
-                                                      "right", "diagonalleft", "diagonalright"};
-        int position = -1;
-        for (const Attribute& a : m_attributes) {
-            if (!a.is("position", false)) continue;
-            for (int i = 0; i < 6; ++i)
-                if (a.value == kPositions[i]) position = i;
-            if (position < 0) {
-                badValue(a, "top, left, bottom, right, diagonalleft or diagonalright");
-                return;
-            }
-        }
-        if (position < 0) {
-            fail("c:Border without position");
-            return;
-        }
-        Border& border = m_style.borders[static_cast<std::size_t>(position)];
-        for (const Attribute& a : m_attributes) {
-            if (a.is("position", false))
-                continue;
-            else if (a.is("width", false))
-                set(border.width, a, &Parser::number);
-            else if (a.is("color", false))
-                set(border.color, a, &Parser::colour);
-            else if (a.is("lineStyle", false))
-                set(border.lineStyle, a, &Parser::number);
-            else
-                unknownAttribute(Kind::Border, a);
-        }
-    }
-
-    void beginAlignment()
-    {
-        static constexpr const char* kHorizontal[3] = {"left", "center", "right"};
-        static constexpr const char* kVertical[3] = {"top", "middle", "bottom"};
-        for (const Attribute& a : m_attributes) {
-            if (a.is("horizontal", false)) {
-                if (const auto value = alignment(a, kHorizontal)) m_style.horizontal = value;
-            } else if (a.is("vertical", false)) {
-                if (const auto value = alignment(a, kVertical)) m_style.vertical = value;
-            } else if (a.is("wrapText", false)) {
-                set(m_style.wrapText, a, &Parser::boolean);
-            } else if (a.is("rotate", false)) {
-                set(m_style.rotate, a, &Parser::number);
-            } else if (a.is("lineSpace", false)) {
-                set(m_style.lineSpace, a, &Parser::number);
-            } else if (a.is("shrink", false)) {
-                set(m_style.shrink, a, &Parser::boolean);
-            } else if (a.is("clip", false)) {
-                set(m_style.clip, a, &Parser::boolean);
-            } else {
-                unknownAttribute(Kind::Alignment, a);
-            }
+        default: break;
         }
     }
 
@@ -1259,6 +1222,10 @@ private:
     std::size_t m_columnCount = 0;  // of the current table, for the room of a row's cells
     Row m_row;
     std::string m_cellStyle;
+    Border* m_border = nullptr;  // of m_style, that the current c:Border sets
+    Column m_column;
+    MergeBlock m_block;
+    int m_blockSides = 0;
     long long m_cellCount = 0;  // of the current row, first pass
 };
 
