@@ -30,9 +30,21 @@ struct Name {
     std::string_view qualified;  // as the writer writes it
 };
 
-#define DEZ_PLAIN(local) Name {Space::None, local, local}
-#define DEZ_COMMON(local) Name {Space::Common, local, "c:" local}
-#define DEZ_TABLE(local) Name {Space::Table, local, "t:" local}
+#define DEZ_PLAIN(local)          \
+    Name                          \
+    {                             \
+        Space::None, local, local \
+    }
+#define DEZ_COMMON(local)                \
+    Name                                 \
+    {                                    \
+        Space::Common, local, "c:" local \
+    }
+#define DEZ_TABLE(local)                \
+    Name                                \
+    {                                   \
+        Space::Table, local, "t:" local \
+    }
 
 namespace element {
 inline constexpr Name kDocRoot = DEZ_PLAIN("DocRoot");
@@ -103,7 +115,7 @@ inline constexpr Name kName = DEZ_TABLE("name");  // t:Sheet
 inline constexpr Name kRowHeight = DEZ_TABLE("rowHeight");
 inline constexpr Name kHeadRowHeight = DEZ_TABLE("headRowHeight");
 inline constexpr Name kColumnWidth = DEZ_TABLE("columnWidth");
-inline constexpr Name kStyleId = DEZ_TABLE("styleID");  // t:Table, t:Column, t:Row, t:Cell
+inline constexpr Name kStyleId = DEZ_TABLE("styleID");       // t:Table, t:Column, t:Row, t:Cell
 inline constexpr Name kColumnWidthOwn = DEZ_TABLE("width");  // t:Column
 inline constexpr Name kMergeable = DEZ_TABLE("mergeable");
 inline constexpr Name kGroup = DEZ_TABLE("group");
@@ -128,28 +140,30 @@ inline constexpr Name kBottom = DEZ_TABLE("bottom");
 
 // Every element and every attribute name, once each.
 inline constexpr Name kElements[] = {
-    element::kDocRoot,     element::kDocInfo,    element::kStyles,       element::kTable,
-    element::kCreated,     element::kCompany,    element::kLastModified, element::kStyle,
-    element::kFont,        element::kBorders,    element::kBorder,       element::kInterior,
-    element::kAlignment,   element::kProtection, element::kNumberFormat, element::kDataStyles,
-    element::kSheet,       element::kGrid,       element::kColumnGroup,  element::kColumn,
-    element::kHead,        element::kBody,       element::kRow,          element::kCell,
-    element::kSheetOptions, element::kGridLine,  element::kPrintInfo,    element::kActiveCell,
-    element::kSelections,  element::kMergeBlocks, element::kBlock,
+    element::kDocRoot,    element::kDocInfo,      element::kStyles,     element::kTable,       element::kCreated,
+    element::kCompany,    element::kLastModified, element::kStyle,      element::kFont,        element::kBorders,
+    element::kBorder,     element::kInterior,     element::kAlignment,  element::kProtection,  element::kNumberFormat,
+    element::kDataStyles, element::kSheet,        element::kGrid,       element::kColumnGroup, element::kColumn,
+    element::kHead,       element::kBody,         element::kRow,        element::kCell,        element::kSheetOptions,
+    element::kGridLine,   element::kPrintInfo,    element::kActiveCell, element::kSelections,  element::kMergeBlocks,
+    element::kBlock,
 };
 inline constexpr Name kAttributes[] = {
-    attribute::kVersion,      attribute::kId,           attribute::kFontName,      attribute::kSize,
-    attribute::kColor,        attribute::kBold,         attribute::kWeight,        attribute::kItalic,
-    attribute::kUnderline,    attribute::kStrikethrough, attribute::kPosition,     attribute::kWidth,
-    attribute::kLineStyle,    attribute::kPattern,      attribute::kPatternColor,  attribute::kHorizontal,
-    attribute::kVertical,     attribute::kWrapText,     attribute::kRotate,        attribute::kLineSpace,
-    attribute::kShrink,       attribute::kClip,         attribute::kHidden,        attribute::kLocked,
-    attribute::kName,         attribute::kRowHeight,    attribute::kHeadRowHeight, attribute::kColumnWidth,
-    attribute::kStyleId,      attribute::kColumnWidthOwn, attribute::kMergeable,   attribute::kGroup,
-    attribute::kResizeable,   attribute::kMoveable,     attribute::kHeight,        attribute::kHeadVertical,
-    attribute::kHeadHorizon,  attribute::kBodyVertical, attribute::kBodyHorizon,   attribute::kActiveRow,
-    attribute::kActiveColumn, attribute::kTop,          attribute::kLeft,          attribute::kRight,
-    attribute::kBottom,
+    attribute::kVersion,       attribute::kId,           attribute::kFontName,
+    attribute::kSize,          attribute::kColor,        attribute::kBold,
+    attribute::kWeight,        attribute::kItalic,       attribute::kUnderline,
+    attribute::kStrikethrough, attribute::kPosition,     attribute::kWidth,
+    attribute::kLineStyle,     attribute::kPattern,      attribute::kPatternColor,
+    attribute::kHorizontal,    attribute::kVertical,     attribute::kWrapText,
+    attribute::kRotate,        attribute::kLineSpace,    attribute::kShrink,
+    attribute::kClip,          attribute::kHidden,       attribute::kLocked,
+    attribute::kName,          attribute::kRowHeight,    attribute::kHeadRowHeight,
+    attribute::kColumnWidth,   attribute::kStyleId,      attribute::kColumnWidthOwn,
+    attribute::kMergeable,     attribute::kGroup,        attribute::kResizeable,
+    attribute::kMoveable,      attribute::kHeight,       attribute::kHeadVertical,
+    attribute::kHeadHorizon,   attribute::kBodyVertical, attribute::kBodyHorizon,
+    attribute::kActiveRow,     attribute::kActiveColumn, attribute::kTop,
+    attribute::kLeft,          attribute::kRight,        attribute::kBottom,
 };
 
 }  // namespace dez::format
