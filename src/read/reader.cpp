@@ -104,6 +104,8 @@ struct Reader::Impl {
                 error = failed;
             } catch (const std::bad_alloc&) {
                 error.emplace(name, 0, 0, "out of memory");
+            } catch (const std::exception& failed) {
+                error.emplace(name, 0, 0, failed.what());
             }
             parser->sendLast(std::move(error));
         });
