@@ -43,6 +43,15 @@ TEST(Vocabulary, TheSchemaNamesExactlyTheFormatsElementsAndAttributes)
     EXPECT_EQ(schemaElements, elements);
     EXPECT_EQ(schemaAttributes, attributes);
 
+    // Each element once in the list of what it carries, and every attribute carried by some element.
+    std::set<std::string> carrying, carried;
+    for (const dez::format::ElementAttributes& entry : dez::format::kElementAttributes) {
+        EXPECT_TRUE(carrying.emplace(entry.element->qualified).second) << entry.element->qualified;
+        for (std::size_t i = 0; i < entry.count; ++i) carried.emplace(entry.attributes[i]->qualified);
+    }
+    EXPECT_EQ(carrying, elements);
+    EXPECT_EQ(carried, attributes);
+
     // A qualified name is its namespace's prefix and the local name.
     for (const dez::format::Name* list : {dez::format::kElements, dez::format::kAttributes}) {
         const std::size_t count =

@@ -5,6 +5,8 @@
 #ifndef DEZ_FORMAT_VOCABULARY_H
 #define DEZ_FORMAT_VOCABULARY_H
 
+#include <cstddef>
+#include <iterator>
 #include <string_view>
 
 namespace dez::format {
@@ -165,6 +167,80 @@ inline constexpr Name kAttributes[] = {
     attribute::kActiveRow,     attribute::kActiveColumn, attribute::kTop,
     attribute::kLeft,          attribute::kRight,        attribute::kBottom,
 };
+
+// The attributes each element of the format may carry.
+struct ElementAttributes {
+    const Name* element;
+    const Name* const* attributes;
+    std::size_t count;
+};
+
+namespace detail {
+using namespace attribute;
+inline constexpr const Name* kDocRoot[] = {&kVersion};
+inline constexpr const Name* kIdOnly[] = {&kId};
+inline constexpr const Name* kFont[] = {&kFontName, &kSize,   &kColor,     &kBold,
+                                        &kWeight,   &kItalic, &kUnderline, &kStrikethrough};
+inline constexpr const Name* kBorder[] = {&kPosition, &kWidth, &kColor, &kLineStyle};
+inline constexpr const Name* kInterior[] = {&kColor, &kPattern, &kPatternColor};
+inline constexpr const Name* kAlignment[] = {&kHorizontal, &kVertical, &kWrapText, &kRotate,
+                                             &kLineSpace,  &kShrink,   &kClip};
+inline constexpr const Name* kProtection[] = {&kHidden, &kLocked};
+inline constexpr const Name* kSheet[] = {&kName};
+inline constexpr const Name* kGrid[] = {&kRowHeight, &kHeadRowHeight, &kColumnWidth, &kStyleId};
+inline constexpr const Name* kColumn[] = {&kColumnWidthOwn, &kMergeable, &kGroup, &kResizeable, &kMoveable, &kStyleId};
+inline constexpr const Name* kRow[] = {&kMergeable, &kResizeable, &kHeight, &kStyleId};
+inline constexpr const Name* kCell[] = {&kStyleId};
+inline constexpr const Name* kGridLine[] = {&kHeadVertical, &kHeadHorizon, &kBodyVertical, &kBodyHorizon};
+inline constexpr const Name* kActiveCell[] = {&kActiveRow, &kActiveColumn};
+inline constexpr const Name* kBlock[] = {&kTop, &kLeft, &kRight, &kBottom};
+}  // namespace detail
+
+#define DEZ_CARRIES(element, list)      \
+    ElementAttributes                   \
+    {                                   \
+        &element, list, std::size(list) \
+    }
+#define DEZ_CARRIES_NONE(element) \
+    ElementAttributes             \
+    {                             \
+        &element, nullptr, 0      \
+    }
+inline constexpr ElementAttributes kElementAttributes[] = {
+    DEZ_CARRIES(element::kDocRoot, detail::kDocRoot),
+    DEZ_CARRIES_NONE(element::kDocInfo),
+    DEZ_CARRIES_NONE(element::kStyles),
+    DEZ_CARRIES(element::kTable, detail::kIdOnly),
+    DEZ_CARRIES_NONE(element::kCreated),
+    DEZ_CARRIES_NONE(element::kCompany),
+    DEZ_CARRIES_NONE(element::kLastModified),
+    DEZ_CARRIES(element::kStyle, detail::kIdOnly),
+    DEZ_CARRIES(element::kFont, detail::kFont),
+    DEZ_CARRIES_NONE(element::kBorders),
+    DEZ_CARRIES(element::kBorder, detail::kBorder),
+    DEZ_CARRIES(element::kInterior, detail::kInterior),
+    DEZ_CARRIES(element::kAlignment, detail::kAlignment),
+    DEZ_CARRIES(element::kProtection, detail::kProtection),
+    DEZ_CARRIES_NONE(element::kNumberFormat),
+    DEZ_CARRIES_NONE(element::kDataStyles),
+    DEZ_CARRIES(element::kSheet, detail::kSheet),
+    DEZ_CARRIES(element::kGrid, detail::kGrid),
+    DEZ_CARRIES_NONE(element::kColumnGroup),
+    DEZ_CARRIES(element::kColumn, detail::kColumn),
+    DEZ_CARRIES_NONE(element::kHead),
+    DEZ_CARRIES_NONE(element::kBody),
+    DEZ_CARRIES(element::kRow, detail::kRow),
+    DEZ_CARRIES(element::kCell, detail::kCell),
+    DEZ_CARRIES_NONE(element::kSheetOptions),
+    DEZ_CARRIES(element::kGridLine, detail::kGridLine),
+    DEZ_CARRIES_NONE(element::kPrintInfo),
+    DEZ_CARRIES(element::kActiveCell, detail::kActiveCell),
+    DEZ_CARRIES_NONE(element::kSelections),
+    DEZ_CARRIES_NONE(element::kMergeBlocks),
+    DEZ_CARRIES(element::kBlock, detail::kBlock),
+};
+#undef DEZ_CARRIES
+#undef DEZ_CARRIES_NONE
 
 }  // namespace dez::format
 
