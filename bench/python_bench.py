@@ -53,7 +53,10 @@ def run_dez_bench(program: Path, rows: int, cols: int, path: Path) -> tuple:
 
 
 def masked(data: bytes) -> bytes:
-    return re.sub(rb"<c:LastModified>[^<]*</c:LastModified>", b"", data)
+    """The bytes without the time stamp and the table's serial name, which
+    counts the tables a process made."""
+    data = re.sub(rb"<c:LastModified>[^<]*</c:LastModified>", b"", data)
+    return re.sub(rb'<Table id="ID[0-9]+">', b"<Table>", data)
 
 
 def timed(function, *args, **keywords):

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -143,6 +144,16 @@ struct Document {
     std::vector<std::string> warnings;  // "FILE:LINE:COLUMN: message"
 };
 
+// How far reading has come, for a progress display. A reader reads the
+// file twice: pass 1 checks it and finds each table's options (which stand
+// after its rows), pass 2 hands out the rows.
+struct ReadProgress {
+    int pass = 1;
+    int passes = 2;
+    long long bytesRead = 0;    // in this pass
+    long long bytesTotal = -1;  // -1: not known
+};
+
 struct ReadOptions {
     // The file's code page (an iconv name), which its bytes are converted
     // from and which its encoding declaration, if any, is not checked
@@ -153,6 +164,10 @@ struct ReadOptions {
     // Read texts with a bare '&' or '<' literally up to the closing tag on
     // the same line, as files from writers that did not escape need.
     bool recover = false;
+    // Called on the caller's thread as reading goes on: during pass 1 after
+    // each chunk of about 256 KiB (within Reader::open), during pass 2 as
+    // rows are handed out. Empty: not called.
+    std::function<void(const ReadProgress&)> progress;
 };
 
 // The file is not a document of this format, or cannot be read. what() is
@@ -186,6 +201,8 @@ struct DEZ_READ_API Warning {
         UnknownName,     // an element or attribute this version does not know, skipped
         UndefinedStyle,  // a t:styleID that names no style
         Recovered,       // a text read literally (ReadOptions::recover)
+        MergeBlock,      // a merge block left out, or texts under blocks not shown (TableView)
+        LongRow,         // rows longer than the table's columns: the table widened (TableView)
         Other,
     };
     Kind kind = Kind::Other;
@@ -255,5 +272,7 @@ DEZ_READ_API Document readDocumentFromMemory(std::string_view bytes, const ReadO
                                              const std::string& name = "<memory>");
 
 }  // namespace dez
+
+#include <dez/table_view.h>
 
 #endif

@@ -348,7 +348,19 @@ width: int, in pixels. line_style: "none", "solid", "dashed", "dotted",
         .def("__eq__", [](const BorderValue& a, const BorderValue& b) { return a == b; })
         .def("__eq__", [](const BorderValue&, const py::object&) { return notImplemented(); })
         .def("__hash__", [](const BorderValue& b) { return py::hash(py::str(borderRepr(b))); })
-        .def("__repr__", &borderRepr);
+        .def("__repr__", &borderRepr)
+        .def(py::pickle(
+            [](const BorderValue& b) {
+                return py::make_tuple(optionalObject(b.width), codeObject(b.lineStyle, kLineStyleWords),
+                                      colorObject(b.color));
+            },
+            [](const py::tuple& state) {
+                py::kwargs keywords;
+                keywords["width"] = state[0];
+                keywords["line_style"] = state[1];
+                keywords["color"] = state[2];
+                return makeBorder(keywords);
+            }));
 
     py::class_<StyleValue>(module, "Style", R"doc(A cell style: a value, immutable, made from keyword arguments.
 
@@ -427,7 +439,18 @@ Other: number_format (str), locked, hidden.)doc")
         .def("__eq__", [](const StyleValue& a, const StyleValue& b) { return a == b; })
         .def("__eq__", [](const StyleValue&, const py::object&) { return notImplemented(); })
         .def("__hash__", [](const StyleValue& s) { return py::hash(py::str(styleRepr(s))); })
-        .def("__repr__", &styleRepr);
+        .def("__repr__", &styleRepr)
+        .def(py::pickle(
+            [](const StyleValue& style) {
+                py::dict attributes;
+                for (const auto& [name, value] : setAttributes(style)) attributes[name] = value;
+                return attributes;
+            },
+            [](const py::dict& attributes) {
+                StyleValue style;
+                applyKeywords(style, py::kwargs(attributes));
+                return style;
+            }));
 }
 
 }  // namespace dez::python

@@ -130,23 +130,16 @@ bool isBoldRow(const TableState& state, int row)
     return state.style && state.style->bold.value_or(false);
 }
 
-// Gives the fitted columns the widths of their widest texts.
-void applyFittedWidths(TableState& state)
-{
-    for (int col = 0; col < state.cols; ++col) {
-        const int pixels = state.textPixels[static_cast<std::size_t>(col)];
-        if (pixels >= 0 && state.widths[static_cast<std::size_t>(col)] < 0)
-            state.table->setColumnWidth(col, dez::layout::columnWidthFor(pixels));
-    }
-}
-
 void setText(TableState& state, int row, int col, std::string_view text)
 {
     state.table->setCellText(row, col, CString(text));
-    if (state.fitWidths) {
-        int& widest = state.textPixels[static_cast<std::size_t>(col)];
-        widest = std::max(widest, dez::layout::textWidth(text, isBoldRow(state, row)));
-    }
+    if (!state.fitWidths) return;
+    // A fitted column widens as wider texts come; a width the caller set stays.
+    const auto index = static_cast<std::size_t>(col);
+    const int pixels = dez::layout::textWidth(text, isBoldRow(state, row));
+    if (pixels <= state.textPixels[index]) return;
+    state.textPixels[index] = pixels;
+    if (state.widths[index] < 0) state.table->setColumnWidth(col, dez::layout::columnWidthFor(pixels));
 }
 
 // Makes the table at least `rows` rows long.
@@ -170,7 +163,6 @@ void setCell(const Table& table, long long row, long long col, py::handle value)
     const auto text = cellText(value.ptr(), scratch);
     setText(state, r, c, text.value_or(std::string_view()));
     growRows(state, r + 1);
-    if (state.fitWidths) applyFittedWidths(state);
 }
 
 // The values of one row or column of a bulk call; a string would pass as a
@@ -226,7 +218,6 @@ void fill(const Table& table, const py::iterable& rows, long long firstRow, long
         count.reached(static_cast<int>(row) + 1);
         ++row;
     }
-    if (state.fitWidths) applyFittedWidths(state);
 }
 
 void fillColumns(const Table& table, const py::iterable& columns, long long firstRow, long long firstCol)
@@ -253,7 +244,6 @@ void fillColumns(const Table& table, const py::iterable& columns, long long firs
         count.reached(row0 + static_cast<int>(size));
         ++col;
     }
-    if (state.fitWidths) applyFittedWidths(state);
 }
 
 // Copies `style` into the document through `attach`; None attaches nothing.

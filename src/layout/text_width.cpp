@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 namespace dez::layout {
 
@@ -42,18 +43,15 @@ char32_t decode(const unsigned char* p, std::size_t length)
     return cp;
 }
 
-}  // namespace
-
-int textWidth(std::string_view utf8, bool bold)
+// The widest line from `p` on, in font units, the current line being `line` wide so far.
+// Kept out of line: the common case in textWidth stays small.
+[[gnu::noinline]] std::int64_t widestFrom(const unsigned char* p, const unsigned char* end, bool bold,
+                                          std::int64_t line)
 {
     const std::uint16_t* ascii = bold ? kAdvanceBlocks[0].bold : kAdvanceBlocks[0].regular;
-    const std::int64_t tabStop = 8 * std::int64_t {ascii[' ']};
-    const std::int64_t halfDigit = ascii['0'] / 2;  // half of CSS's "ch"
-
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-    const auto* end = p + utf8.size();
+    const std::int64_t tabStop = 8 * std::int64_t {ascii[std::size_t {' '}]};
+    const std::int64_t halfDigit = ascii[std::size_t {'0'}] / 2;  // half of CSS's "ch"
     std::int64_t widest = 0;
-    std::int64_t line = 0;  // in font units
     while (p < end) {
         const unsigned char c = *p;
         if (c >= 0x20 && c < 0x80) {
@@ -80,8 +78,27 @@ int textWidth(std::string_view utf8, bool bold)
             line += kUnitsPerEm;
         p += length;
     }
-    widest = std::max(widest, line);
-    const std::int64_t pixels = (widest * kPixelNumerator + kPixelDenominator - 1) / kPixelDenominator;
+    return std::max(widest, line);
+}
+
+}  // namespace
+
+int textWidth(std::string_view utf8, bool bold)
+{
+    const std::uint16_t* ascii = bold ? kAdvanceBlocks[0].bold : kAdvanceBlocks[0].regular;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = p + utf8.size();
+    // Printable ASCII, the common case, needs the table only: four bytes at a time, then the rest.
+    std::int64_t units = 0;
+    for (std::uint32_t word; end - p >= 4; p += 4) {
+        std::memcpy(&word, p, 4);
+        // The high bit of each byte that is 0x80 or above, or below 0x20.
+        if (((word | ((word - 0x20202020u) & ~word)) & 0x80808080u) != 0) break;
+        units += ascii[p[0]] + ascii[p[1]] + ascii[p[2]] + ascii[p[3]];
+    }
+    for (; p < end && *p >= 0x20 && *p < 0x80; ++p) units += ascii[*p];
+    if (p < end) units = widestFrom(p, end, bold, units);
+    const std::int64_t pixels = (units * kPixelNumerator + kPixelDenominator - 1) / kPixelDenominator;
     return static_cast<int>(std::min<std::int64_t>(pixels, INT_MAX));
 }
 

@@ -43,6 +43,7 @@ struct Batch {
     std::optional<std::string> lastModified;
     bool stylesComplete = false;     // the style store is the caller's to read from now
     std::size_t bytes = 0;           // of the texts in `events`
+    long long bytesRead = 0;         // of the input, so far
     bool finished = false;           // the last batch
     std::optional<ReadError> error;  // why the pass ended early
 };

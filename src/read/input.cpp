@@ -32,6 +32,7 @@ public:
     }
     void rewind() override { m_at = 0; }
     bool rewindable() const override { return true; }
+    long long size() const override { return static_cast<long long>(m_bytes.size()); }
 
 private:
     std::string_view m_bytes;
@@ -66,6 +67,11 @@ public:
         if (::lseek(m_fd, 0, SEEK_SET) != 0) fail(m_name, std::string("cannot rewind: ") + std::strerror(errno));
     }
     bool rewindable() const override { return m_regular; }
+    long long size() const override
+    {
+        struct stat info {};
+        return ::fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<long long>(info.st_size) : -1;
+    }
 
 private:
     int m_fd;
@@ -263,6 +269,7 @@ public:
         m_copy->rewind();
     }
     bool rewindable() const override { return true; }
+    long long size() const override { return m_replaying ? m_copy->size() : -1; }
 
 private:
     std::unique_ptr<Source> m_input;

@@ -24,6 +24,9 @@ public:
     // a spooled one once it has been read to its end.
     virtual void rewind() = 0;
     virtual bool rewindable() const = 0;
+    // The number of bytes, or -1 while it is not known (a stream before
+    // its end).
+    virtual long long size() const { return -1; }
 };
 
 std::unique_ptr<Source> memorySource(std::string_view bytes);

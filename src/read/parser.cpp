@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <new>
 #include <optional>
@@ -117,6 +118,7 @@ public:
     {
         m_batch.error = std::move(error);
         m_batch.finished = true;
+        m_batch.bytesRead = m_bytesRead;
         if (channel) channel->send(m_batch);
     }
 
@@ -126,6 +128,7 @@ public:
     // First pass: the options of every table, in file order, and the number of styles.
     std::vector<TableOptions> options;
     std::size_t styleCount = 0;
+    std::function<void(long long)> progress;
 
     // Second pass (see Parser::connect).
     const std::vector<TableOptions>* tableOptions = nullptr;
@@ -212,6 +215,8 @@ private:
             if (parser.m_bufferAt == parser.m_bufferEnd) {
                 parser.m_bufferAt = 0;
                 parser.m_bufferEnd = parser.m_source.read(parser.m_buffer.get(), kChunk);
+                parser.m_bytesRead += static_cast<long long>(parser.m_bufferEnd);
+                if (parser.progress) parser.progress(parser.m_bytesRead);
                 if (!parser.m_readAny && parser.m_bufferEnd > 0 && !parser.m_converted) {
                     // UTF-16, UTF-32 and EBCDIC show in the first bytes, before libxml2 would decode them.
                     const auto detected =
@@ -375,6 +380,7 @@ private:
     void handOver()
     {
         if (!channel) return;
+        m_batch.bytesRead = m_bytesRead;
         if (!channel->send(m_batch)) fail("the reader was closed");
     }
 
@@ -943,6 +949,7 @@ private:
     bool m_converted;
     std::unique_ptr<char[]> m_buffer;  // read ahead of what libxml2 asks for
     std::size_t m_bufferAt = 0, m_bufferEnd = 0;
+    long long m_bytesRead = 0;
     std::string m_start;  // the input's first bytes, to name what a file is not
     bool m_readAny = false;
     xmlParserCtxtPtr m_context = nullptr;
@@ -1016,6 +1023,11 @@ std::vector<TableOptions> Parser::takeOptions()
 std::size_t Parser::styleCount() const
 {
     return m_sax->styleCount;
+}
+
+void Parser::onProgress(std::function<void(long long)> progress)
+{
+    m_sax->progress = std::move(progress);
 }
 
 }  // namespace dez::read_detail

@@ -11,6 +11,7 @@
 #include <dez/read.h>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,9 @@ public:
     // and the number of styles.
     std::vector<TableOptions> takeOptions();
     std::size_t styleCount() const;
+    // First pass, before run(): told the bytes read so far after each chunk
+    // (on the caller's thread).
+    void onProgress(std::function<void(long long)> progress);
 
 private:
     class Sax;

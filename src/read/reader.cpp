@@ -11,6 +11,7 @@
 #include <dez/read.h>
 
 #include <deque>
+#include <functional>
 #include <new>
 #include <optional>
 #include <thread>
@@ -43,6 +44,7 @@ struct Reader::Impl {
     bool finished = false;
     std::optional<ReadError> pending;  // thrown once the events before it are taken
     std::optional<ReadError> failure;
+    std::function<void(const ReadProgress&)> progress;
 
     Impl() = default;
     Impl(const Impl&) = delete;
@@ -74,6 +76,8 @@ struct Reader::Impl {
             return false;
         }
         Batch batch = channel.receive();
+        // The second pass's progress is told on the caller's thread, as batches arrive.
+        if (progress) progress(ReadProgress {2, 2, batch.bytesRead, source->size()});
         for (Event& event : batch.events) events.push_back(std::move(event));
         for (Table& table : batch.tables) tables.push_back(std::move(table));
         for (Warning& warning : batch.warnings) warnings.push_back(std::move(warning));
@@ -88,6 +92,7 @@ struct Reader::Impl {
     {
         {
             Parser first(*source, name, true, converted);
+            if (progress) first.onProgress([this](long long bytes) { progress({1, 2, bytes, source->size()}); });
             first.run();
             tableOptions = first.takeOptions();
             styles.reserve(first.styleCount());
@@ -119,6 +124,7 @@ struct Reader::Impl {
     {
         auto impl = std::make_unique<Impl>();
         impl->name = name;
+        impl->progress = options.progress;
         impl->converted = !options.codePage.empty();
         if (!options.codePage.empty() || options.recover)
             source = read_detail::convertedSource(std::move(source), options, name, impl->recovered);

@@ -62,6 +62,26 @@ class ExitCodes(Files):
                     self.assertEqual(result.stderr.decode().count('\n'), 1, result.stderr)
                     self.assertTrue(result.stderr.startswith(b'dez: '))
 
+    def test_the_readers_messages_are_passed_on_unchanged(self):
+        cases = [(os.path.join(self.dir.name, 'nothere.xml'), '%s: cannot open: No such file or directory'),
+                 (self.write('empty.xml', ''), '%s: the file is empty'),
+                 (self.write('x.csv', 'a,b\r\n'), '%s:1:1: not an XML document')]
+        for path, message in cases:
+            for command in ('to-csv', 'to-html', 'to-xlsx', 'info'):
+                with self.subTest(path=os.path.basename(path), command=command):
+                    result = dez(command, path, '-o', os.path.join(self.dir.name, 'out'))
+                    self.assertEqual(result.returncode, 1)
+                    self.assertEqual(result.stderr.decode(), 'dez: %s\n' % (message % path))
+
+    def test_a_file_in_another_code_page_is_told_the_commands_switch(self):
+        doc = self.write('latin.xml', document([table('Caf\u00e9', [['x']])]).encode('latin-1'), 'wb')
+        for command in ('to-csv', 'to-html', 'to-xlsx', 'info'):
+            with self.subTest(command=command):
+                result = dez(command, doc, '-o', os.path.join(self.dir.name, 'out'))
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(b'--code-page NAME', result.stderr)
+                self.assertNotIn(b'ReadOptions', result.stderr)
+
     def test_version_names_the_command(self):
         self.assertTrue(dez('--version').stdout.startswith(b'dez '))
 
@@ -105,15 +125,32 @@ class ToCsv(Files):
         out = dez('to-csv', doc).stdout
         self.assertEqual(out, 'plain,"a ""quote""","comma,","two\nlines",ünï €,=1+2,,-3,@x,+y,x=1\r\n'.encode())
         safe = dez('to-csv', doc, '--safe-formulas', '--bom').stdout
-        self.assertEqual(safe, '\ufeffplain,"a ""quote""","comma,","two\nlines",ünï €,\'=1+2,,\'-3,\'@x,\'+y,x=1\r\n'
+        self.assertEqual(safe, '\ufeffplain,"a ""quote""","comma,","two\nlines",ünï €,\'=1+2,,-3,\'@x,\'+y,x=1\r\n'
                          .encode())
 
-    def test_rows_have_the_tables_column_count_head_first(self):
+    def test_safe_formulas_spare_plain_numbers_only(self):
+        cases = [('-3523.34', '-3523.34'), ('+7', '+7'), ('-0.5', '-0.5'), ('12', '12'),
+                 ('-', "'-"), ('-.5', "'-.5"), ('-3.', "'-3."), ('-1e5', "'-1e5"), ('-3 ', "'-3 "), ('+-1', "'+-1"),
+                 ('=1+1', "'=1+1"), ('\t=1+1', "'\t=1+1"), ('\r=1+1', '"\'\r=1+1"'), ('@SUM(A1)', "'@SUM(A1)"),
+                 (' =1', ' =1')]
+        text = document([table('T', [[text] for text, _ in cases])])
+        doc = self.write('f.xml', text.replace('<t:Cell>\r', '<t:Cell>&#13;'))  # XML reads a bare CR as LF
+        lines = dez('to-csv', doc, '--safe-formulas').stdout.decode().split('\r\n')
+        self.assertEqual(lines[:-1], [field for _, field in cases])
+
+    def test_a_row_whose_only_field_is_empty_is_a_quoted_empty_field(self):
+        doc = self.write('e.xml', document([table('T', [['a'], [''], ['b']])]))
+        out = dez('to-csv', doc).stdout
+        self.assertEqual(out, b'a\r\n""\r\nb\r\n')
+        self.assertEqual(list(csv.reader(io.StringIO(out.decode(), newline=''))), [['a'], [''], ['b']])
+
+    def test_rows_are_as_wide_as_the_widest_row_head_first(self):
         doc = self.write('a.xml', document([table('T', [['h1', 'h2', 'h3'], ['a'], ['b', 'c', 'd', 'e']], head=1,
                                                   widths=[-1, -1, -1])]))
         result = dez('to-csv', doc)
-        self.assertEqual(result.stdout, b'h1,h2,h3\r\na,,\r\nb,c,d\r\n')
-        self.assertIn(b'warning', result.stderr)
+        self.assertEqual(result.stdout, b'h1,h2,h3,\r\na,,,\r\nb,c,d,e\r\n')
+        self.assertEqual(result.stderr.count(b'warning'), 1, result.stderr)
+        self.assertIn(b'widened to 4 columns', result.stderr)
 
     def test_choosing_the_table(self):
         doc = self.write('a.xml', document([table('one', [['1']]), table('2', [['two']]), table('one', [['3']]),
@@ -206,6 +243,20 @@ class Check(Files):
                 if status == 0:
                     self.assertEqual(self.check(text, '--strict')[0], 1)
 
+    def test_files_that_are_no_documents_are_named_plainly(self):
+        cases = [
+            (self.write('x.csv', 'a,b\r\n1,2\r\n'), ':1:1: error: not an XML document'),
+            (self.write('empty.xml', ''), 'empty.xml: error: the file is empty'),
+            (os.path.join(self.dir.name, 'nothere.xml'), 'nothere.xml: error: cannot open: No such file'),
+            (self.dir.name, ': error: cannot open: Is a directory'),
+        ]
+        for path, expected in cases:
+            with self.subTest(path=os.path.basename(path)):
+                result = dez('check', path)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(expected, result.stdout.decode())
+                self.assertEqual(result.stderr, b'')
+
     def test_code_page(self):
         text = document([table('Caf\u00e9', [['na\u00efve']])]).replace('<?xml version="1.0"?>',
                                                                          '<?xml version="1.0"?>')
@@ -247,8 +298,8 @@ class ToHtml(Files):
         self.assertIn('<tr><td rowspan="2" colspan="2">a</td><td>c</td></tr>', page)
         self.assertIn('<tr><td>f</td></tr>', page)
         self.assertIn('<tr><td>g</td><td colspan="2">h</td></tr>', page)
-        self.assertEqual(errors.count('warning'), 3, errors)
-        for word in ('overlaps', 'inverted', 'outside'):
+        self.assertEqual(errors.count('warning'), 4, errors)
+        for word in ('overlaps', 'inverted', 'outside', 'the texts of 4 cells under merge blocks are left out'):
             self.assertIn(word, errors)
 
     def test_nothing_from_the_file_becomes_markup_or_css(self):

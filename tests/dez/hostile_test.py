@@ -2,6 +2,7 @@
 Big inputs: labelled "large" in CTest and left out of the sanitizer runs.
 Run as: python3 hostile_test.py DEZ_BINARY"""
 import os
+import re
 import resource
 import subprocess
 import sys
@@ -81,6 +82,57 @@ class Hostile(unittest.TestCase):
                     self.assertFalse(b'overlaps' in out or 'overlaps' in errors, 'a block is said to overlap')
         with open(self.out('merged.html')) as page:  # the last page written: the wide one
             self.assertEqual(page.read().count('<td colspan="100000">'), 20000)
+
+    def test_a_block_reaching_far_below_the_rows_holds_none_of_them(self):
+        # Undecided until the table's end, such a block once kept every row of the page in memory.
+        status, rss = peak('to-html', self.fixture('undecided_block', 200000), '-o', self.out('undecided.html'))
+        self.assertEqual(status, 0)
+        self.assertLess(rss, 32 * MiB)
+
+    def test_styles_cost_the_converters_little_beyond_reading(self):
+        # A million styles, and a million cells naming styles that do not exist, once cost the page
+        # and the workbook 70-90 MiB beyond what reading the same file costs.
+        cases = [(self.fixture('many_styles', 1000000), 'info'), (self.fixture('undefined_styles', 1000000), 'to-csv')]
+        for document, baseline in cases:
+            status, reading = peak(baseline, document, '-o', self.out('baseline'))
+            self.assertEqual(status, 0)
+            for command, suffix in (('to-html', 'html'), ('to-xlsx', 'xlsx')):
+                with self.subTest(document=os.path.basename(document), command=command):
+                    status, converting = peak(command, document, '-o', self.out('styles.' + suffix))
+                    self.assertEqual(status, 0)
+                    self.assertLess(converting, reading + 24 * MiB, '%s: %.0f MiB, %s: %.0f MiB' % (
+                        command, converting / MiB, baseline, reading / MiB))
+
+    def test_many_tables_make_a_workbook_under_the_usual_file_limit(self):
+        # Each sheet holds an open file while the workbook is written; 2,000 tables of one name
+        # once took cubic time to name.
+        document = self.fixture('many_tables', 5000)
+        soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+        if hard != resource.RLIM_INFINITY and hard < 5100:
+            self.skipTest('the hard limit of open files is %d' % hard)
+        workbook = self.out('tables.xlsx')
+        status, _, errors = run('to-xlsx', document, '-o', workbook, timeout=120,
+                                limits={resource.RLIMIT_NOFILE: (1024, hard)})
+        self.assertEqual(status, 0, errors[-500:])
+        with zipfile.ZipFile(workbook) as archive:
+            names = re.findall(r'<sheet name="([^"]*)"', archive.read('xl/workbook.xml').decode())
+        self.assertEqual(names, ['a'] + ['a (%d)' % n for n in range(2, 5001)])
+
+        # Where the limit cannot be raised, the conversion says why before it writes anything.
+        refused = self.out('refused.xlsx')
+        status, _, errors = run('to-xlsx', document, '-o', refused, limits={resource.RLIMIT_NOFILE: (1024, 1024)})
+        self.assertEqual(status, 1)
+        self.assertIn('may open 1024 files (ulimit -n)', errors)
+        self.assertFalse(os.path.exists(refused))
+
+    def test_more_formats_than_a_workbook_holds_are_merged_with_a_warning(self):
+        status, _, errors = run('to-xlsx', self.fixture('many_formats', 70000), '-o', self.out('formats.xlsx'))
+        self.assertEqual(status, 0, errors[-500:])
+        self.assertIn('more than the 64000 distinct formats a workbook holds: the cells of 6001 further styles have '
+                      'the default format', errors)
+        import openpyxl  # Debian's python3-openpyxl: the workbook's styles must load
+        workbook = openpyxl.load_workbook(self.out('formats.xlsx'), read_only=True)
+        self.assertEqual(len(workbook._cell_styles), 64000)
 
 
 if __name__ == '__main__':

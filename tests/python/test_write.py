@@ -1,7 +1,9 @@
 """Building documents: styles, texts, bulk fills, sizes, merges and saving."""
 
+import copy
 import datetime
 import io
+import pickle
 import re
 
 import pytest
@@ -44,6 +46,8 @@ def test_style_is_a_value():
     border = dez.Border(width=1, line_style="dashed", color="#808080")
     assert dez.Style(border=border).border_left == border and dez.Style(border=border).border_diagonal_left is None
     assert repr(border) == "Border(width=1, line_style='dashed', color='#808080')"
+    framed = dez.Style(border=border, size=9)
+    assert pickle.loads(pickle.dumps(framed)) == copy.deepcopy(framed) == framed
 
 
 def test_one_style_serves_many_targets_and_documents():

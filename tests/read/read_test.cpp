@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <iconv.h>
 #include <csignal>
@@ -212,7 +214,7 @@ TEST(ReadBack, SavedDocumentReadsBackWhole)
 TEST(Reader, GivesOptionsAndMergesBeforeRowsAndSkipsUnreadRows)
 {
     const std::string xml = documentWith(
-        tableWith(rowWith("a1") + rowWith("a2"),
+        tableWith(rowWith("a1") + "<t:Row><t:Cell>a2</t:Cell><t:Cell /><t:Cell>a2c</t:Cell></t:Row>",
                   "<t:Body><t:Block t:top=\"0\" t:left=\"0\" t:right=\"0\" t:bottom=\"1\" /></t:Body>", "A")
         + tableWith(rowWith("b1"), "", "B") + tableWith(rowWith("c1"), "", "C"));
     Reader reader = Reader::fromMemory(xml, {}, "pull.xml");
@@ -227,6 +229,8 @@ TEST(Reader, GivesOptionsAndMergesBeforeRowsAndSkipsUnreadRows)
     EXPECT_EQ(table.bodyMerges[0].bottom, 1);
     EXPECT_FALSE(table.bodyVertical);
     EXPECT_TRUE(table.bodyRows.empty());
+    // The widest row is known before the first row, beyond the one column.
+    EXPECT_EQ(table.widestRow, 3);
     ASSERT_TRUE(reader.nextRow(row, section));
     EXPECT_EQ(section, Section::Body);
     EXPECT_EQ(row.cells.at(0).text, "a1");
@@ -235,11 +239,46 @@ TEST(Reader, GivesOptionsAndMergesBeforeRowsAndSkipsUnreadRows)
     ASSERT_TRUE(reader.nextTable(table));
     ASSERT_TRUE(reader.nextTable(table));
     EXPECT_EQ(table.name, "C");
+    EXPECT_EQ(table.widestRow, 1);
     ASSERT_TRUE(reader.nextRow(row, section));
     EXPECT_EQ(row.cells.at(0).text, "c1");
     EXPECT_FALSE(reader.nextRow(row, section));
     EXPECT_FALSE(reader.nextTable(table));
     EXPECT_FALSE(reader.nextTable(table));
+}
+
+TEST(Reader, ReportsProgressOfBothPasses)
+{
+    std::string rows;
+    for (int r = 0; r < 20000; ++r) rows += rowWith("row " + std::to_string(r) + " of the table");
+    const std::string xml = documentWith(tableWith(rows));
+    std::vector<dez::ReadProgress> seen;
+    ReadOptions options;
+    options.progress = [&](const dez::ReadProgress& p) { seen.push_back(p); };
+    Reader reader = Reader::fromMemory(xml, options);
+    // Pass 1 is over once the reader is open.
+    ASSERT_FALSE(seen.empty());
+    const auto total = static_cast<long long>(xml.size());
+    const auto inPass = [&](int pass) {
+        std::vector<long long> bytes;
+        for (const dez::ReadProgress& p : seen) {
+            EXPECT_EQ(p.passes, 2);
+            EXPECT_EQ(p.bytesTotal, total);
+            if (p.pass == pass) bytes.push_back(p.bytesRead);
+        }
+        return bytes;
+    };
+    EXPECT_EQ(inPass(1).back(), total);
+    dez::Table table;
+    dez::Row row;
+    Section section;
+    ASSERT_TRUE(reader.nextTable(table));
+    while (reader.nextRow(row, section)) {
+    }
+    const std::vector<long long> second = inPass(2);
+    EXPECT_GT(second.size(), 2u);  // a few chunks, not one call
+    EXPECT_TRUE(std::is_sorted(second.begin(), second.end()));
+    EXPECT_EQ(second.back(), total);
 }
 
 // The counts come from the first pass, so a consumer knows them before the
@@ -593,6 +632,15 @@ TEST(HostileInput, RefusedFastWithTheProductionOptions)
     }
 }
 
+// The processor time this process has used, on every thread: unlike the
+// clock on the wall it does not grow when other programs load the machine.
+std::chrono::duration<double> cpuTime()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;
 #elif defined(__has_feature)
@@ -628,9 +676,9 @@ TEST(HostileInput, LongTokensReadInLinearTime)
     };
     for (const TokenCase& c : cases) {
         SCOPED_TRACE(c.label);
-        const auto started = std::chrono::steady_clock::now();
+        const auto started = cpuTime();
         const Document read = dez::readDocumentFromMemory(c.xml);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
+        EXPECT_LT(cpuTime() - started, std::chrono::seconds(6));
         ASSERT_EQ(read.tables.size(), 1u);
         const std::string& cell = read.tables[0].bodyRows.at(0).cells.at(0).text;
         const bool found =

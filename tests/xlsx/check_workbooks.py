@@ -88,22 +88,19 @@ def read_document(path):
 
 def kept_blocks(table):
     """The blocks a workbook can take: in order, not inverted, inside the
-    table's columns and its part's rows, overlapping no earlier block."""
+    table's columns and its part's rows, overlapping no earlier block kept."""
     columns = len(table["columns"])
     heads, total = table["headRows"], len(table["rows"])
     kept = []
     for part, top, left, bottom, right in table["blocks"]:
-        if top > bottom or left > right or top < 0 or left < 0 or right >= columns:
+        first, end = (0, heads) if part == "Head" else (heads, total)
+        if top > bottom or left > right or top < first or left < 0 or right >= columns or bottom >= end:
             continue
-        if any(top <= b and t <= bottom and left <= r and l <= right for t, l, b, r, _ in kept):
+        if any(top <= b and t <= bottom and left <= r and l <= right for t, l, b, r in kept):
             continue
         if (top, left) != (bottom, right):  # one cell merges nothing, and blocks nothing
-            kept.append((top, left, bottom, right, part))
-    result = []
-    for top, left, bottom, right, part in kept:
-        if (bottom < heads) if part == "Head" else (top >= heads and bottom < total):
-            result.append((top, left, bottom, right))
-    return result
+            kept.append((top, left, bottom, right))
+    return kept
 
 
 def combined(styles, table, column, row_style, cell_style):

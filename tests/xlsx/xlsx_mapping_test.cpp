@@ -35,6 +35,8 @@ TEST(XlsxSheetNames, AreMadeValidAndUnique)
         {{"", "'''", "Table 1"}, {"Table 1", "Table 2", "Table 1 (2)"}},
         {{long40}, {std::string(31, 'x')}},
         {{"Data", "data", "DATA"}, {"Data", "data (2)", "DATA (3)"}},
+        {{"a", "a (2)", "a", "a"}, {"a", "a (2)", "a (3)", "a (4)"}},
+        {{"History", "history", "History (2)"}, {"History (2)", "history (3)", "History (2) (2)"}},
         {{long31, long31}, {long31, std::string(27, 'y') + " (2)"}},
         {{"\xC3\x84rger", "\xC3\xA4rger"}, {"\xC3\x84rger", "\xC3\xA4rger (2)"}},  // Ärger, ärger
         {{emoji}, {emoji.substr(0, 15 * 4)}},                                      // a character is never split
@@ -93,34 +95,6 @@ TEST(XlsxText, IsCutToWhatACellHoldsAndEscaped)
     EXPECT_TRUE(cut);
     EXPECT_LE(utf16Length(stored), maxTextUnits);
     EXPECT_GT(utf16Length(stored), maxTextUnits - 13);  // no more is dropped than must be
-}
-
-TEST(XlsxStyles, TheMostSpecificStyleWinsEachAttribute)
-{
-    dez::Style table, column, row, cell;
-    table.fontName = "Table";
-    table.bold = true;
-    table.borders[dez::BorderTop].lineStyle = 1;
-    table.borders[dez::BorderTop].color = dez::Color::fromRgb(0x111111);
-    column.fontName = "Column";
-    column.horizontal = 2;
-    row.bold = false;
-    row.borders[dez::BorderTop].color = dez::Color::fromRgb(0x222222);
-    cell.numberFormat = "0.00";
-    cell.fontName = "Cell";
-
-    const dez::Style all = combineStyles(&table, &column, &row, &cell);
-    EXPECT_EQ(all.fontName, "Cell");
-    EXPECT_EQ(all.bold, false);
-    EXPECT_EQ(all.horizontal, 2);
-    EXPECT_EQ(all.numberFormat, "0.00");
-    EXPECT_EQ(all.borders[dez::BorderTop].lineStyle, 1);  // from the table, the row only recolours it
-    EXPECT_EQ(all.borders[dez::BorderTop].color, dez::Color::fromRgb(0x222222));
-
-    const dez::Style tableAndColumn = combineStyles(&table, &column, nullptr, nullptr);
-    EXPECT_EQ(tableAndColumn.fontName, "Column");
-    EXPECT_EQ(tableAndColumn.bold, true);
-    EXPECT_EQ(styleKey(combineStyles(nullptr, nullptr, nullptr, nullptr)), styleKey(dez::Style {}));
 }
 
 TEST(XlsxStyles, KeysTellEveryAttributeApart)

@@ -69,7 +69,7 @@ public:
         // The bytes that can end a field's run: quotes, delimiters, line
         // ends, control characters, and the lead byte of U+FFFE and U+FFFF.
         for (int c = 0; c < 0x20; ++c) m_special[c] = true;
-        m_special['"'] = true;
+        m_special[static_cast<unsigned char>('"')] = true;
         m_special[0xEF] = true;
         m_special[static_cast<unsigned char>(format.delimiter)] = true;
         m_state = m_skipLeft > 0 ? State::Skip : State::RecordStart;

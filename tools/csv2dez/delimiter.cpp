@@ -16,10 +16,15 @@ int noSpaces(unsigned char)
     return 0;
 }
 
-// `sample` without its first `skipLines` lines and without comment lines.
-std::string recordsOf(std::string_view sample, long long skipLines, char comment)
+// Lines enough for the sampled records, unless most of their fields hold line breaks.
+constexpr int kSampleLines = 50 * kDelimiterSampleRecords;
+
+// `sample` without its first `skipLines` lines and without comment lines, up
+// to kSampleLines lines; `complete` turns false when lines are left out.
+std::string recordsOf(std::string_view sample, long long skipLines, char comment, bool& complete)
 {
     std::string records;
+    int lines = 0;
     bool afterCr = false;
     std::size_t lineStart = 0;
     for (std::size_t i = 0; i <= sample.size(); ++i) {
@@ -40,6 +45,10 @@ std::string recordsOf(std::string_view sample, long long skipLines, char comment
             continue;
         }
         if (comment != 0 && !line.empty() && line.front() == comment) continue;
+        if (lines++ == kSampleLines) {
+            complete = false;
+            break;
+        }
         records.append(line);
     }
     return records;
@@ -92,7 +101,7 @@ int consistentFields(const std::string& records, bool complete, char delimiter)
 
 char guessDelimiter(std::string_view sample, bool complete, long long skipLines, char comment)
 {
-    const std::string records = recordsOf(sample, skipLines, comment);
+    const std::string records = recordsOf(sample, skipLines, comment, complete);
     char best = ',';
     int bestFields = 1;
     for (const char candidate : kCandidates) {

@@ -2,15 +2,16 @@
 #include "check.h"
 
 #include "common.h"
-#include "merge_blocks.h"
 
 #include <CLI/CLI.hpp>
 
 #include <libxml/relaxng.h>
 #include <libxml/xmlreader.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -86,6 +87,8 @@ private:
     static void onXmlError(void* self, xmlErrorPtr error) { static_cast<FileCheck*>(self)->xmlError(error); }
     void xmlError(xmlErrorPtr error);
     void report(bool isError, int line, int column, const std::string& message);
+    // A problem of the whole file, which has no place: "FILE: error: message".
+    void reportFile(const std::string& message);
     void error(const std::string& message) { report(true, line(), column(), message); }
     void warning(const std::string& message) { report(false, line(), column(), message); }
     // The reader parses ahead, so the position is the current node's line;
@@ -134,10 +137,18 @@ void FileCheck::report(bool isError, int line, int column, const std::string& me
     std::printf("%s:%d:%d: %s: %s\n", m_file.c_str(), line, column, isError ? "error" : "warning", message.c_str());
 }
 
+void FileCheck::reportFile(const std::string& message)
+{
+    m_failed = true;
+    std::printf("%s: error: %s\n", m_file.c_str(), message.c_str());
+}
+
 void FileCheck::xmlError(xmlErrorPtr error)
 {
     if (error == nullptr || error->level == XML_ERR_NONE) return;
     std::string message = error->message ? error->message : "error";
+    // libxml2 says "Document is empty" of a file without a single element.
+    if (error->code == XML_ERR_DOCUMENT_EMPTY) message = "not an XML document";
     while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
     const bool validity = error->domain == XML_FROM_RELAXNGV;
     // After an element out of place the schema's stream is out of step:
@@ -286,12 +297,26 @@ void FileCheck::finishTable()
 
 bool FileCheck::run()
 {
+    struct stat info {};
+    const int known = m_file == "-" ? ::fstat(STDIN_FILENO, &info) : ::stat(m_file.c_str(), &info);
+    if (known != 0) {
+        reportFile(std::string("cannot open: ") + std::strerror(errno));
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        reportFile(std::string("cannot open: ") + std::strerror(EISDIR));
+        return false;
+    }
+    if (S_ISREG(info.st_mode) && info.st_size == 0) {
+        reportFile("the file is empty");
+        return false;
+    }
     const int parseOptions = XML_PARSE_NONET | XML_PARSE_BIG_LINES;
     const char* encoding = m_options.files.codePage.empty() ? nullptr : m_options.files.codePage.c_str();
     m_reader = m_file == "-" ? xmlReaderForFd(STDIN_FILENO, "-", encoding, parseOptions)
                              : xmlReaderForFile(m_file.c_str(), encoding, parseOptions);
     if (m_reader == nullptr) {
-        report(true, 0, 0, std::string("cannot open: ") + std::strerror(errno ? errno : ENOENT));
+        reportFile(std::string("cannot open: ") + std::strerror(errno ? errno : ENOENT));
         return false;
     }
     std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> owner(m_reader, xmlFreeTextReader);

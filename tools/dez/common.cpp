@@ -45,9 +45,17 @@ void addFileOptions(CLI::App& command, FileOptions& options, unsigned which, con
                          "Read texts with a bare & or < literally, as files from older writers need");
 }
 
-std::optional<PartRows> rowCounts(const Reader&, const Table& table)
+Failure readFailure(const ReadError& error)
 {
-    return PartRows {table.headRowCount, table.bodyRowCount};
+    std::string message = error.what();
+    static const std::string option = "ReadOptions::codePage";
+    const std::size_t at = message.find(option);
+    if (at != std::string::npos)
+        message.replace(at, option.size(), "--code-page NAME");
+    else if ((error.needsCodePage() || message.find("another code page") != std::string::npos)
+             && message.find("--code-page") == std::string::npos)
+        message += " (--code-page NAME)";
+    return Failure(message);
 }
 
 namespace {
@@ -198,11 +206,9 @@ void warn(const std::string& message)
 
 namespace dez::tool {
 
-void warnAll(const Reader& reader)
+void warnAll(const std::vector<Warning>& warnings)
 {
-    for (const Warning& warning : reader.warnings())
-        warn(warning.file + ":" + std::to_string(warning.line) + ":" + std::to_string(warning.column) + ": "
-             + warning.message);
+    for (const Warning& warning : warnings) warn(warning.toString());
 }
 
 }  // namespace dez::tool

@@ -13,7 +13,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -77,25 +76,25 @@ enum FileOptionSet : unsigned {
 void addFileOptions(CLI::App& command, FileOptions& options, unsigned which,
                     const std::string& outputHelp = "Output file; - or none: standard output");
 
-// Opens a document for reading; a ReadError becomes a Failure with the
-// reader's "FILE:LINE:COLUMN: message".
+// The reader's error as the command says it: the reader's words, with the
+// command's own switch where the reader names its option for a code page.
+Failure readFailure(const ReadError& error);
+
+// Opens a document for reading; a ReadError becomes a readFailure().
 inline Reader openReader(const std::string& file, const ReadOptions& options)
 {
     try {
         return Reader::open(file, options);
     } catch (const ReadError& error) {
-        throw Failure(error.what());
+        throw readFailure(error);
     }
 }
 
-// The number of head and body rows of a table, known before its rows.
-struct PartRows {
-    long long head = 0, body = 0;
-};
-
-// The row counts of the table `reader` has just given by nextTable(), when the
-// reader can tell them before the rows; nothing otherwise.
-std::optional<PartRows> rowCounts(const Reader& reader, const Table& table);
+// Opens a document through the table view, as openReader() does.
+inline TableView openView(const std::string& file, const ReadOptions& options, const ViewOptions& view = {})
+{
+    return TableView(openReader(file, options), view);
+}
 
 // Where a subcommand writes: standard output, or a file written through the
 // library's safe file (a temporary file beside the target, synced and renamed
@@ -172,8 +171,8 @@ private:
 
 // Prints "dez: warning: message" on stderr.
 void warn(const std::string& message);
-// Prints the reader's warnings so far as "dez: warning: FILE:LINE:COLUMN: message".
-void warnAll(const Reader& reader);
+// Prints warnings as "dez: warning: FILE:LINE:COLUMN: message".
+void warnAll(const std::vector<Warning>& warnings);
 
 }  // namespace dez::tool
 

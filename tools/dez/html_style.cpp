@@ -1,7 +1,5 @@
 #include "html_style.h"
 
-#include "cell_style.h"
-
 #include <algorithm>
 #include <cctype>
 
@@ -104,26 +102,12 @@ std::string cssDeclarations(const Style& s)
     return css;
 }
 
-StyleClasses::StyleClasses(const Reader& reader) : m_reader(reader) {}
-
-const Style* StyleClasses::find(const std::string& id) const
+int StyleClasses::classFor(std::uint32_t style, const std::vector<Style>& styles)
 {
-    return id.empty() ? nullptr : m_reader.findStyle(id);
-}
+    if (style < m_byStyle.size() && m_byStyle[style] >= 0) return m_byStyle[style];
+    if (style >= m_byStyle.size()) m_byStyle.resize(style + 1, -1);
 
-int StyleClasses::classFor(const std::string& table, const std::string& column, const std::string& row,
-                           const std::string& cell)
-{
-    // An id that names no style counts as none, so that such ids add nothing to remember.
-    const auto known = [this](const std::string& id) -> const std::string& { return find(id) ? id : m_none; };
-    std::string key;
-    key.reserve(table.size() + column.size() + row.size() + cell.size() + 3);
-    key.append(known(table)).append(1, '\n').append(known(column)).append(1, '\n').append(known(row));
-    key.append(1, '\n').append(known(cell));
-    const auto found = m_byIds.find(key);
-    if (found != m_byIds.end()) return found->second;
-
-    const std::string declarations = cssDeclarations(combineStyles(find(table), find(column), find(row), find(cell)));
+    const std::string declarations = cssDeclarations(styles.at(style));
     int number = 0;
     if (!declarations.empty()) {
         const auto found = m_byDeclarations.find(declarations);
@@ -136,7 +120,7 @@ int StyleClasses::classFor(const std::string& table, const std::string& column, 
             m_byDeclarations.emplace(declarations, number);
         }
     }
-    m_byIds.emplace(std::move(key), number);
+    m_byStyle[style] = number;
     return number;
 }
 

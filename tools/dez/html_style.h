@@ -5,6 +5,7 @@
 
 #include <dez/read.h>
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,25 +18,19 @@ namespace dez::tool {
 std::string cssDeclarations(const Style& style);
 
 // Hands out the page's classes s1, s2, ...: one per distinct set of
-// declarations, found from the style ids of a cell's table, column, row and
-// cell.
+// declarations, found from a cell's combined style in the table view.
 class StyleClasses {
 public:
-    explicit StyleClasses(const Reader& reader);
-
-    // 0 for a cell that shows no style, else N of class sN.
-    int classFor(const std::string& table, const std::string& column, const std::string& row, const std::string& cell);
+    // 0 for a cell that shows no style, else N of class sN. `style` indexes
+    // `styles`, the view's combined styles.
+    int classFor(std::uint32_t style, const std::vector<Style>& styles);
     // ".s1{...}" lines for every class handed out.
     std::string css() const;
     // Whether class N turns its text (the text then needs a box of its own).
     bool rotates(int number) const { return number > 0 && m_rotates[static_cast<std::size_t>(number - 1)]; }
 
 private:
-    const Style* find(const std::string& id) const;
-
-    const Reader& m_reader;
-    const std::string m_none;
-    std::unordered_map<std::string, int> m_byIds;           // "table\ncolumn\nrow\ncell" -> class
+    std::vector<int> m_byStyle;                             // combined style -> class, -1: not yet known
     std::unordered_map<std::string, int> m_byDeclarations;  // declarations -> class
     std::vector<std::string> m_declarations;                // of class N + 1
     std::vector<bool> m_rotates;                            // of class N + 1

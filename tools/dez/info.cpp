@@ -54,27 +54,30 @@ void run(const InfoOptions& options)
 {
     const std::string& file = options.files.files.front();
     Output output(options.files.output, options.files.files);
-    Reader reader = openReader(file, options.files.readOptions());
+    ViewOptions counting;  // rows and columns only
+    counting.styles = false;
+    counting.mergeBlocks = false;
+    TableView view = openView(file, options.files.readOptions(), counting);
+    const Reader& reader = view.reader();
     std::vector<TableInfo> tables;
-    Table table;
-    Row row;
-    Section section;
+    ViewRow row;
     try {
-        while (reader.nextTable(table)) {
+        while (view.nextTable()) {
+            const Table& table = view.table();
             TableInfo info;
             info.name = table.name;
-            info.columns = table.columns.size();
+            info.columns = static_cast<std::size_t>(view.width());
             info.mergeBlocks = table.headMerges.size() + table.bodyMerges.size();
-            while (reader.nextRow(row, section)) {
+            while (view.nextRow(row)) {
                 ++info.rows;
-                if (section == Section::Head) ++info.headRows;
+                if (row.section == Section::Head) ++info.headRows;
             }
             tables.push_back(info);
         }
     } catch (const ReadError& error) {
-        throw Failure(error.what());
+        throw readFailure(error);
     }
-    warnAll(reader);
+    warnAll(view.warnings());
     long long bytes = -1;
     struct stat st {};
     if (file != "-" && ::stat(file.c_str(), &st) == 0) bytes = static_cast<long long>(st.st_size);

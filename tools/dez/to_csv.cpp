@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dez::tool {
@@ -20,11 +21,35 @@ struct CsvOptions {
     bool safeFormulas = false;
 };
 
+// An optional sign, digits, and an optional point with digits.
+bool isPlainDecimal(const std::string& text)
+{
+    std::size_t i = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        return i > start;
+    };
+    if (!digits()) return false;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        if (!digits()) return false;
+    }
+    return i == text.size();
+}
+
+// Whether a spreadsheet application would take the field for a formula: it
+// begins with =, +, -, @, tab or CR and is not a plain decimal number.
+bool looksLikeFormula(const std::string& text)
+{
+    return !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos
+           && !isPlainDecimal(text);
+}
+
 // Appends one field: quoted only when it holds a quote, a comma, CR or LF.
 void appendField(std::string& line, const std::string& text, bool safeFormulas)
 {
-    const bool formula =
-        safeFormulas && !text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@');
+    const bool formula = safeFormulas && looksLikeFormula(text);
     if (text.find_first_of("\",\r\n") == std::string::npos) {
         if (formula) line += '\'';
         line += text;
@@ -57,7 +82,11 @@ void run(const CsvOptions& options)
 {
     const std::string& file = options.files.files.front();
     Output output(options.files.output, options.files.files);
-    Reader reader = openReader(file, options.files.readOptions());
+    ViewOptions plain;  // a CSV file shows neither styles nor merged cells, and keeps every text
+    plain.styles = false;
+    plain.mergeBlocks = false;
+    plain.hideCoveredTexts = false;
+    TableView view = openView(file, options.files.readOptions(), plain);
 
     // A table is chosen only once every table has been seen (a later table
     // may bear the name asked for), so the CSV of the best candidate so far
@@ -68,14 +97,12 @@ void run(const CsvOptions& options)
     int nameMatches = 0;
     bool written = false;        // the spool holds a candidate
     bool writtenByName = false;  // ... chosen by its name
-    std::size_t shortRows = 0, longRows = 0;
 
-    Table table;
-    Row row;
-    Section section;
+    ViewRow row;
     std::string line;
     try {
-        while (reader.nextTable(table)) {
+        while (view.nextTable()) {
+            const Table& table = view.table();
             names.push_back(table.name);
             bool take = false;
             if (options.table.empty()) {
@@ -90,21 +117,20 @@ void run(const CsvOptions& options)
             written = true;
             writtenByName = !options.table.empty() && table.name == options.table;
             if (options.bom) spool << "\xEF\xBB\xBF";
-            const std::size_t columns = table.columns.size();
-            while (reader.nextRow(row, section)) {
+            while (view.nextRow(row)) {
                 line.clear();
-                if (row.cells.size() < columns) ++shortRows;
-                if (row.cells.size() > columns) ++longRows;
-                for (std::size_t c = 0; c < columns; ++c) {
+                for (std::size_t c = 0; c < row.cells.size(); ++c) {
                     if (c > 0) line += ',';
-                    if (c < row.cells.size()) appendField(line, row.cells[c].text, options.safeFormulas);
+                    appendField(line, row.cells[c].text, options.safeFormulas);
                 }
+                // An empty line is no field at all to CSV readers.
+                if (line.empty() && row.cells.size() == 1) line = "\"\"";
                 line += "\r\n";
                 spool << line;
             }
         }
     } catch (const ReadError& error) {
-        throw Failure(error.what());
+        throw readFailure(error);
     }
 
     if (names.empty()) throw Failure(file + ": the document has no table");
@@ -117,11 +143,7 @@ void run(const CsvOptions& options)
     if (!options.table.empty() && !writtenByName && !(position >= 1 && position <= names.size()))
         throw UsageError(file + " has no table \"" + options.table + "\"; its tables:" + tableList(names));
 
-    warnAll(reader);
-    if (shortRows > 0)
-        warn(std::to_string(shortRows) + " rows had fewer cells than the table's columns: filled with empty fields");
-    if (longRows > 0)
-        warn(std::to_string(longRows) + " rows had more cells than the table's columns: the extra cells were left out");
+    warnAll(view.warnings());
     spool.copyTo(output);
     output.commit();
 }
@@ -140,10 +162,12 @@ void addToCsv(CLI::App& app)
         ->type_name("NAME|NUMBER");
     command->add_flag("--bom", options->bom, "Start with a UTF-8 byte-order mark");
     command->add_flag("--safe-formulas", options->safeFormulas,
-                      "Put ' before fields that begin with =, +, - or @, so spreadsheets do not run them");
+                      "Put ' before fields that begin with =, +, -, @, tab or CR (plain decimal numbers "
+                      "excepted), so spreadsheets do not run them");
     command->footer(
         "Writes RFC 4180 CSV in UTF-8: CR LF line ends, a field quoted only when it holds a quote,\n"
-        "a comma, CR or LF; head rows first; every row with the table's column count.");
+        "a comma, CR or LF; head rows first; every row with the table's column count, or as many\n"
+        "fields as its widest row when that is wider.");
     command->callback([options] { run(*options); });
 }
 

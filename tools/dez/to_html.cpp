@@ -3,15 +3,11 @@
 #include "common.h"
 #include "html_style.h"
 #include "layout/text_width.h"
-#include "merge_blocks.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <climits>
-#include <map>
 #include <memory>
-#include <queue>
 #include <string>
 #include <vector>
 
@@ -66,199 +62,38 @@ bool isCut(const std::string& text, long long width)
     return dez::layout::textWidth(text, true) + dez::layout::kCellPadding > width;
 }
 
-// Writes one table part (head or body) row by row. Its merge blocks are
-// decided once the part's row count is known; when the reader cannot say it
-// before the rows, rows wait until every block that could be kept has ended
-// above them (only as many rows as the tallest such block spans are held).
-class PartWriter {
-public:
-    PartWriter(Spool& out, StyleClasses& classes, const Table& table, const std::vector<MergeBlock>& blocks,
-               int firstRow, long long knownEndRow, const char* part)
-        : m_out(out),
-          m_classes(classes),
-          m_table(table),
-          m_blocks(blocks),
-          m_columns(static_cast<int>(table.columns.size())),
-          m_firstRow(firstRow),
-          m_received(firstRow),
-          m_next(firstRow),
-          m_part(part),
-          m_plainClasses(table.columns.size()),
-          m_plainStamps(table.columns.size(), 0)
-    {
-        m_leftEdges.reserve(table.columns.size() + 1);
-        m_leftEdges.push_back(0);
-        for (const Column& column : table.columns)
-            m_leftEdges.push_back(m_leftEdges.back() + shownWidth(table, column));
-        if (knownEndRow != kRowsUnknown) {
-            decide(knownEndRow);
-            return;
-        }
-        // The last row a block that may be kept covers.
-        long long last = -1;
-        for (const MergeBlock& b : m_blocks)
-            if (b.top <= b.bottom && b.left <= b.right && b.top >= m_firstRow && b.left >= 0 && b.right < m_columns)
-                last = std::max<long long>(last, b.bottom);
-        m_holdUntil = last;
-        if (m_received > m_holdUntil) decide(kRowsUnknown);
-    }
-
-    void add(Row&& row)
-    {
-        ++m_received;
-        if (m_decided) {
-            write(row);
-            return;
-        }
-        m_waiting.push_back(std::move(row));
-        if (m_received > m_holdUntil) {
-            decide(kRowsUnknown);
-            flush();
-        }
-    }
-
-    void finish()
-    {
-        if (!m_decided) decide(m_received);
-        flush();
-        for (std::size_t i = 0; i < m_blocks.size(); ++i) {
-            const std::string problem = mergeBlockProblem(m_blocks[i], m_fates[i], m_columns, m_firstRow, m_received);
-            if (!problem.empty()) warn(m_table.name + ": " + m_part + " " + problem + "; left out");
-        }
-    }
-
-    int endRow() const { return m_received; }
-    // Rows with more cells than the table has columns (the extra cells are not shown).
-    long long longRows() const { return m_longRows; }
-
-private:
-    void decide(long long endRow)
-    {
-        m_fates = decideMergeBlocks(m_blocks, m_columns, m_firstRow, endRow);
-        for (std::size_t i = 0; i < m_blocks.size(); ++i)
-            if (m_fates[i] == BlockFate::Kept) m_starting.push_back(&m_blocks[i]);
-        std::stable_sort(m_starting.begin(), m_starting.end(),
-                         [](const MergeBlock* a, const MergeBlock* b) { return a->top < b->top; });
-        m_decided = true;
-    }
-
-    void flush()
-    {
-        for (const Row& row : m_waiting) write(row);
-        m_waiting.clear();
-    }
-
-    // The class of column c's cell in a row of the given style without a
-    // style of its own, kept while rows share a style.
-    int plainClass(std::size_t c, const std::string& rowStyle)
-    {
-        if (m_plainStamps[c] != m_plainStamp) {
-            static const std::string none;
-            m_plainClasses[c] = m_classes.classFor(m_table.styleId, m_table.columns[c].styleId, rowStyle, none);
-            m_plainStamps[c] = m_plainStamp;
-        }
-        return m_plainClasses[c];
-    }
-
-    void writeCell(const Row& row, std::size_t c, const MergeBlock* anchor)
-    {
-        const Cell* cell = c < row.cells.size() ? &row.cells[c] : nullptr;
-        const int number = cell && !cell->styleId.empty() ? m_classes.classFor(
-                               m_table.styleId, m_table.columns[c].styleId, row.styleId, cell->styleId)
-                                                          : plainClass(c, row.styleId);
-        m_line += "<td";
-        if (number > 0) m_line += " class=\"s" + std::to_string(number) + "\"";
-        if (anchor) {
-            if (anchor->bottom > anchor->top)
-                m_line += " rowspan=\"" + std::to_string(anchor->bottom - anchor->top + 1) + "\"";
-            if (anchor->right > anchor->left)
-                m_line += " colspan=\"" + std::to_string(anchor->right - anchor->left + 1) + "\"";
-        }
+// Appends one row: a cell hidden under a merge block has no td of its own,
+// the block's first cell spans it. `edges` holds the page's column edges in
+// pixels (edges[c] is the left edge of column c, the last the table's width).
+void appendRow(std::string& line, const ViewRow& row, StyleClasses& classes, const std::vector<Style>& styles,
+               const std::vector<long long>& edges)
+{
+    line += "<tr>";
+    for (const ViewCell& cell : row.cells) {
+        if (cell.place == CellPlace::Hidden) continue;
+        const int number = classes.classFor(cell.style, styles);
+        line += "<td";
+        if (number > 0) line += " class=\"s" + std::to_string(number) + "\"";
+        if (cell.rowSpan > 1) line += " rowspan=\"" + std::to_string(cell.rowSpan) + "\"";
+        if (cell.colSpan > 1) line += " colspan=\"" + std::to_string(cell.colSpan) + "\"";
         // A text the cell cuts (with an ellipsis) shows whole as the cell's tooltip.
-        const int span = anchor ? anchor->right - anchor->left + 1 : 1;
-        if (cell && !cell->text.empty() && isCut(cell->text, spanWidth(c, span))) {
-            m_line += " title=\"";
-            appendEscaped(m_line, cell->text);
-            m_line += '"';
+        const std::size_t c = static_cast<std::size_t>(&cell - row.cells.data());
+        if (!cell.text.empty() && isCut(cell.text, edges[c + static_cast<std::size_t>(cell.colSpan)] - edges[c])) {
+            line += " title=\"";
+            appendEscaped(line, cell.text);
+            line += '"';
         }
-        m_line += '>';
-        if (cell && !cell->text.empty()) {
-            const bool box = m_classes.rotates(number);
-            if (box) m_line += "<span>";
-            appendEscaped(m_line, cell->text);
-            if (box) m_line += "</span>";
+        line += '>';
+        if (!cell.text.empty()) {
+            const bool box = classes.rotates(number);
+            if (box) line += "<span>";
+            appendEscaped(line, cell.text);
+            if (box) line += "</span>";
         }
-        m_line += "</td>";
+        line += "</td>";
     }
-
-    // The width of `span` columns from `first`, at least one.
-    long long spanWidth(std::size_t first, int span) const
-    {
-        const std::size_t last = std::min(m_table.columns.size(), first + static_cast<std::size_t>(std::max(span, 1)));
-        return m_leftEdges[last] - m_leftEdges[first];
-    }
-
-    // Costs the row's cells and live blocks, not the table's columns: the
-    // columns under a block are skipped as one range.
-    void write(const Row& row)
-    {
-        const int r = m_next++;
-        while (!m_ends.empty() && m_ends.top().first < r) {
-            m_live.erase(m_ends.top().second);
-            m_ends.pop();
-        }
-        while (m_nextStarting < m_starting.size() && m_starting[m_nextStarting]->top <= r) {
-            const MergeBlock* b = m_starting[m_nextStarting++];
-            m_live.emplace(b->left, b);
-            m_ends.emplace(b->bottom, b->left);
-        }
-        if (row.cells.size() > static_cast<std::size_t>(m_columns)) ++m_longRows;
-        if (!m_plainKnown || row.styleId != m_plainRowStyle) {
-            ++m_plainStamp;
-            m_plainRowStyle = row.styleId;
-            m_plainKnown = true;
-        }
-
-        m_line.assign("<tr>");
-        std::size_t c = 0;
-        for (const auto& [left, block] : m_live) {
-            for (; c < static_cast<std::size_t>(left); ++c) writeCell(row, c, nullptr);
-            if (block->top == r) writeCell(row, c, block);
-            c = static_cast<std::size_t>(block->right) + 1;
-        }
-        for (; c < static_cast<std::size_t>(m_columns); ++c) writeCell(row, c, nullptr);
-        m_line += "</tr>\n";
-        m_out << m_line;
-    }
-
-    Spool& m_out;
-    StyleClasses& m_classes;
-    const Table& m_table;
-    const std::vector<MergeBlock>& m_blocks;
-    const int m_columns;
-    const int m_firstRow;
-    int m_received;  // rows seen, counted from the table's top
-    int m_next;      // the next row to write
-    const char* m_part;
-
-    long long m_holdUntil = -1;  // while undecided, rows wait until this one has arrived
-    bool m_decided = false;
-    std::vector<BlockFate> m_fates;
-    std::vector<const MergeBlock*> m_starting;  // kept blocks by top
-    std::size_t m_nextStarting = 0;
-    std::map<int, const MergeBlock*> m_live;  // kept blocks over the current row, by left column
-    std::priority_queue<std::pair<int, int>, std::vector<std::pair<int, int>>, std::greater<>> m_ends;  // bottom, left
-    std::vector<Row> m_waiting;
-
-    std::vector<long long> m_leftEdges;  // where each column starts on the page, and where the last ends
-    std::string m_line;
-    std::vector<int> m_plainClasses;
-    std::vector<unsigned> m_plainStamps;
-    unsigned m_plainStamp = 1;
-    std::string m_plainRowStyle;
-    bool m_plainKnown = false;
-    long long m_longRows = 0;
-};
+    line += "</tr>\n";
+}
 
 std::string displayName(const std::string& file)
 {
@@ -271,19 +106,19 @@ void run(const HtmlOptions& options)
 {
     const std::string& file = options.files.files.front();
     Output output(options.files.output, options.files.files);
-    Reader reader = openReader(file, options.files.readOptions());
-    StyleClasses classes(reader);
+    TableView view = openView(file, options.files.readOptions());
+    StyleClasses classes;
 
     // The page's head (its styles, the list of tables) is known only at the
     // end; the tables wait in a spool.
     Spool body;
     std::vector<std::string> names;
-    Table table;
-    Row row;
-    Section section;
+    ViewRow row;
     std::string text;
+    std::vector<long long> edges;
     try {
-        while (reader.nextTable(table)) {
+        while (view.nextTable()) {
+            const Table& table = view.table();
             names.push_back(table.name);
             const std::string anchor = "table-" + std::to_string(names.size());
             text.assign("<section id=\"" + anchor + "\">\n<h2>");
@@ -295,50 +130,36 @@ void run(const HtmlOptions& options)
             if (table.bodyHorizontal) text += " body-h";
             long long totalWidth = 0;
             std::string cols = "<colgroup>";
+            edges.assign(1, 0);
             for (const Column& column : table.columns) {
                 const int width = shownWidth(table, column);
                 totalWidth += width;
+                edges.push_back(totalWidth);
                 cols += "<col style=\"width:" + std::to_string(width) + "px\">";
             }
             cols += "</colgroup>\n";
             text += "\" style=\"width:" + std::to_string(totalWidth) + "px;--row-height:"
                     + std::to_string(std::clamp(table.rowHeight, 0, 10000)) + "px;--head-row-height:"
-                    + std::to_string(std::clamp(table.headRowHeight, 0, 10000)) + "px\">\n" + cols;
+                    + std::to_string(std::clamp(table.headRowHeight, 0, 10000)) + "px\">\n" + cols + "<thead>\n";
             body << text;
 
-            const std::optional<PartRows> counts = rowCounts(reader, table);
-            const long long headEnd = counts ? counts->head : kRowsUnknown;
-            const auto bodyEnd = [&](int firstRow) { return counts ? firstRow + counts->body : kRowsUnknown; };
-            std::unique_ptr<PartWriter> head, rows;
-            head = std::make_unique<PartWriter>(body, classes, table, table.headMerges, 0, headEnd, "head");
             bool inHead = true;
-            body << "<thead>\n";
-            while (reader.nextRow(row, section)) {
-                if (section == Section::Body && inHead) {
-                    head->finish();
-                    body << "</thead>\n<tbody>\n";
-                    rows = std::make_unique<PartWriter>(body, classes, table, table.bodyMerges, head->endRow(),
-                                                        bodyEnd(head->endRow()), "body");
+            while (view.nextRow(row)) {
+                text.clear();
+                if (row.section == Section::Body && inHead) {
+                    text += "</thead>\n<tbody>\n";
                     inHead = false;
                 }
-                (inHead ? head : rows)->add(std::move(row));
+                appendRow(text, row, classes, view.styles(), edges);
+                body << text;
             }
-            if (inHead) {
-                head->finish();
-                body << "</thead>\n<tbody>\n";
-                rows = std::make_unique<PartWriter>(body, classes, table, table.bodyMerges, head->endRow(),
-                                                    bodyEnd(head->endRow()), "body");
-            }
-            rows->finish();
+            if (inHead) body << "</thead>\n<tbody>\n";
             body << "</tbody>\n</table>\n</section>\n";
-            if (const long long extra = head->longRows() + rows->longRows())
-                warn(table.name + ": " + std::to_string(extra) + " rows have more cells than the table's "
-                     + std::to_string(table.columns.size()) + " columns; the extra cells are not shown");
         }
     } catch (const ReadError& error) {
-        throw Failure(error.what());
+        throw readFailure(error);
     }
-    warnAll(reader);
+    warnAll(view.warnings());
 
     std::string page =
         "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"

@@ -51,7 +51,7 @@ void run(const ToXlsxOptions& options)
     try {
         xlsx::convert(convert, warn);
     } catch (const ReadError& error) {
-        throw Failure(error.what());
+        throw readFailure(error);
     } catch (const xlsx::ConvertError& error) {
         throw Failure(error.what());
     } catch (const platform::FileError& error) {

@@ -6,7 +6,7 @@ option(DEZ_WITH_XLSXWRITER "Write workbooks with libxlsxwriter (dez to-xlsx)" ON
 
 add_library(dez_xlsx_mapping STATIC dez/xlsx_mapping.cpp)
 target_include_directories(dez_xlsx_mapping PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/dez ${PROJECT_SOURCE_DIR}/include)
-target_link_libraries(dez_xlsx_mapping PUBLIC dez_table_rules PRIVATE dez_warnings)
+target_link_libraries(dez_xlsx_mapping PUBLIC dez::read PRIVATE dez_warnings)
 
 add_library(dez_xlsx STATIC dez/xlsx_convert.cpp)
 target_link_libraries(dez_xlsx PUBLIC dez_xlsx_mapping dez::read PRIVATE dez_safe_file dez_warnings)

@@ -1,7 +1,5 @@
 #include "xlsx_convert.h"
 
-#include "common.h"
-#include "merge_blocks.h"
 #include "xlsx_mapping.h"
 
 #include "platform/file.h"
@@ -10,14 +8,17 @@
 #include <xlsxwriter.h>
 #endif
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
-#include <queue>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace dez::xlsx {
@@ -51,6 +52,27 @@ std::string quoted(const std::string& text)
 void check(lxw_error error, const char* what)
 {
     if (error != LXW_NO_ERROR) throw ConvertError(std::string(what) + ": " + lxw_strerror(error));
+}
+
+// Spreadsheet applications refuse workbooks of more cell formats, the
+// default one included.
+constexpr int maxFormats = 64000;
+
+// While a workbook is written, each sheet holds an open temporary file, and
+// closing the workbook opens a few more.
+constexpr rlim_t filesBesideSheets = 32;
+
+// The most files this process may open, raised first to the hard limit.
+rlim_t openFileLimit()
+{
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return RLIM_INFINITY;
+    if (limit.rlim_cur != limit.rlim_max) {
+        struct rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    return limit.rlim_cur;
 }
 
 // Rows and row heights in the workbook are points; the document gives pixels.
@@ -96,19 +118,28 @@ public:
         return sheet;
     }
 
-    // Null for a style without attributes: the workbook's default format.
+    // Null for a style without attributes, and for styles beyond the
+    // formats a workbook may hold: the workbook's default format.
     lxw_format* format(const dez::Style& style)
     {
         std::string key = styleKey(style);
         if (key == m_emptyKey) return nullptr;
         auto found = m_formats.find(key);
         if (found != m_formats.end()) return found->second;
+        if (m_formats.size() + 1 >= static_cast<std::size_t>(maxFormats)) {
+            m_beyondLimit.insert(std::hash<std::string>()(key));
+            return nullptr;
+        }
         lxw_format* format = workbook_add_format(m_workbook);
         if (!format) throw ConvertError("out of memory for workbook formats");
         describe(format, style);
         m_formats.emplace(std::move(key), format);
         return format;
     }
+
+    // The number of distinct styles left with the default format because the
+    // workbook held as many formats as it may (counted by a hash of each).
+    std::size_t stylesBeyondLimit() const { return m_beyondLimit.size(); }
 
     // Writes the workbook to its path; the object is spent afterwards.
     void close()
@@ -198,121 +229,90 @@ private:
     lxw_workbook* m_workbook = nullptr;
     std::string m_temporaryDirectory;
     std::unordered_map<std::string, lxw_format*> m_formats;
+    std::unordered_set<std::size_t> m_beyondLimit;
     const std::string m_emptyKey = styleKey(dez::Style {});
 };
 
-// A kept merge block (sheet rows and columns are the document's), while
-// rows pass through it.
+// A merge block the view kept, in sheet coordinates, while rows pass through it.
 struct Block {
-    const dez::MergeBlock* source;
-    lxw_format* format = nullptr;  // the anchor cell's, given to every cell of the block
-    int hiddenTexts = 0;           // covered cells whose text is left out
+    int top, left, bottom, right;
+    lxw_format* format = nullptr;  // the first cell's, given to every cell of the block
 };
 
 class TableWriter {
 public:
-    TableWriter(Workbook& workbook, lxw_worksheet* sheet, const dez::Table& table, int position,
-                const dez::Reader& styles, bool numbers, const std::string& fileName,
-                const std::optional<dez::tool::PartRows>& counts, const std::function<void(const std::string&)>& warn)
+    TableWriter(Workbook& workbook, lxw_worksheet* sheet, const dez::TableView& view, bool numbers,
+                const std::function<void(const std::string&)>& warn)
         : m_workbook(workbook),
           m_sheet(sheet),
-          m_table(table),
-          m_styles(styles),
+          m_view(view),
+          m_table(view.table()),
           m_numbers(numbers),
-          m_fileName(fileName),
-          m_counts(counts),
-          m_warn(warn)
+          m_warn(warn),
+          m_covering(static_cast<std::size_t>(view.width()), nullptr)
     {
-        m_label = "table " + std::to_string(position) + " " + quoted(table.name);
-        m_tableStyle = style(table.styleId);
+        m_label = "table " + std::to_string(view.position()) + " " + quoted(m_table.name);
         setColumns();
-        if (table.rowHeight > 0)
-            worksheet_set_default_row(sheet, std::min(table.rowHeight, maxRowPixels) * pointsPerPixel, LXW_FALSE);
-        if (!table.bodyVertical && !table.bodyHorizontal) worksheet_gridlines(sheet, LXW_HIDE_ALL_GRIDLINES);
-        startPart(table.headMerges, 0, counts ? counts->head : dez::tool::kRowsUnknown, "head");
+        if (m_table.rowHeight > 0)
+            worksheet_set_default_row(sheet, std::min(m_table.rowHeight, maxRowPixels) * pointsPerPixel, LXW_FALSE);
+        if (!m_table.bodyVertical && !m_table.bodyHorizontal) worksheet_gridlines(sheet, LXW_HIDE_ALL_GRIDLINES);
     }
 
-    void writeRow(const dez::Row& row, dez::Section section)
+    void writeRow(const dez::ViewRow& row)
     {
-        if (section == dez::Section::Body && !m_inBody) startBody();
-        if (m_nextRow >= maxRows)
+        if (row.section == dez::Section::Body && !m_inBody) startBody();
+        if (row.number >= maxRows)
             throw ConvertError(m_label + " has more than " + std::to_string(maxRows)
                                + " rows, more than a worksheet holds");
-        const int r = static_cast<int>(m_nextRow++);
-        if (section == dez::Section::Head) ++m_headRows;
-        if (section == dez::Section::Head && m_table.headRowHeight > 0)
+        const int r = row.number;
+        if (row.section == dez::Section::Head) ++m_headRows;
+        if (row.section == dez::Section::Head && m_table.headRowHeight > 0)
             check(worksheet_set_row_pixels(m_sheet, static_cast<lxw_row_t>(r),
                                            std::min(m_table.headRowHeight, maxRowPixels), nullptr),
                   "cannot set a row height");
 
-        const std::size_t count = std::max(row.cells.size(), m_table.columns.size());
-        if (count > static_cast<std::size_t>(maxColumns))
-            throw ConvertError(m_label + " has more than " + std::to_string(maxColumns)
-                               + " columns, more than a worksheet holds");
-        m_formats.resize(count);
-        // An id that names no style counts as none, so that such ids add nothing to remember.
-        static const std::string none;
-        const std::string& rowStyleId = style(row.styleId) ? row.styleId : none;
-        auto& rowFormats = m_rowFormats[rowStyleId];
-        if (rowFormats.size() < count) rowFormats.resize(count);
-        for (std::size_t c = 0; c < count; ++c) {
-            const std::string* cellStyleId = c < row.cells.size() ? &row.cells[c].styleId : nullptr;
-            if (cellStyleId && style(*cellStyleId)) {
-                m_formats[c] = cellFormat(rowStyleId, *cellStyleId, c);
-            } else {
-                if (!rowFormats[c]) rowFormats[c] = cellFormat(rowStyleId, std::string(), c);
-                m_formats[c] = *rowFormats[c];
-            }
+        // Blocks starting here; one-row blocks are merged before the row's
+        // cells are written, taller ones once their last row is.
+        for (std::size_t c = 0; c < row.cells.size(); ++c) {
+            const dez::ViewCell& cell = row.cells[c];
+            if (cell.place != dez::CellPlace::BlockStart) continue;
+            const int left = static_cast<int>(c);
+            m_blocks.push_back(Block {r, left, r + cell.rowSpan - 1, left + cell.colSpan - 1, format(cell.style)});
+            for (int covered = left; covered <= m_blocks.back().right; ++covered)
+                m_covering[static_cast<std::size_t>(covered)] = &m_blocks.back();
+            if (cell.rowSpan == 1) merge(m_blocks.back());
         }
 
-        // The blocks that hold this row; one-row blocks are merged before the
-        // row's cells are written, taller ones once their last row is.
-        while (m_nextStarting < m_starting.size() && m_starting[m_nextStarting].source->top <= r) {
-            Block& block = m_starting[m_nextStarting++];
-            block.format = m_formats[static_cast<std::size_t>(block.source->left)];
-            m_live.emplace(block.source->left, &block);
-            m_ends.emplace(block.source->bottom, block.source->left);
-            if (block.source->bottom == r) merge(block);
-        }
-
-        static const std::string empty;
-        auto live = m_live.begin();  // the first block not left of column c
-        for (std::size_t c = 0; c < count; ++c) {
-            const int column = static_cast<int>(c);
-            const std::string& text = c < row.cells.size() ? row.cells[c].text : empty;
-            while (live != m_live.end() && live->second->source->right < column) ++live;
-            Block* block = live != m_live.end() && live->first <= column ? live->second : nullptr;
-            if (block && !(block->source->top == r && block->source->left == column)) {
-                if (!text.empty()) ++block->hiddenTexts;
-                if (block->format)
+        for (std::size_t c = 0; c < row.cells.size(); ++c) {
+            const dez::ViewCell& cell = row.cells[c];
+            if (cell.place == dez::CellPlace::Hidden) {
+                const Block* block = m_covering[c];
+                if (block && block->format)
                     check(worksheet_write_blank(m_sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
                                                 block->format),
                           "cannot write a cell");
                 continue;
             }
-            writeCell(r, column, text, m_formats[c]);
+            writeCell(r, static_cast<int>(c), cell.text, format(cell.style));
         }
 
-        while (!m_ends.empty() && m_ends.top().first <= r) {
-            const auto found = m_live.find(m_ends.top().second);
-            m_ends.pop();
-            Block& block = *found->second;
-            m_live.erase(found);
-            if (block.source->top != r) merge(block);
-            reportHiddenTexts(block);
+        for (auto it = m_blocks.begin(); it != m_blocks.end();) {
+            if (it->bottom != r) {
+                ++it;
+                continue;
+            }
+            if (it->top != r) merge(*it);
+            for (int c = it->left; c <= it->right; ++c) m_covering[static_cast<std::size_t>(c)] = nullptr;
+            it = m_blocks.erase(it);
         }
     }
 
-    // After the last row: blocks that reach beyond it are left out.
     void finish()
     {
         if (!m_inBody) startBody();
-        endPart(static_cast<int>(m_nextRow));
     }
 
 private:
-    const dez::Style* style(const std::string& id) const { return id.empty() ? nullptr : m_styles.findStyle(id); }
-
     void setColumns()
     {
         const auto& columns = m_table.columns;
@@ -334,55 +334,10 @@ private:
         }
     }
 
-    // Decides the blocks of a part (head or body) whose rows start at
-    // firstRow; endRow is kRowsUnknown when the reader cannot tell it yet.
-    void startPart(const std::vector<dez::MergeBlock>& blocks, int firstRow, long long endRow, const char* part)
-    {
-        m_partBlocks = &blocks;
-        m_partFirstRow = firstRow;
-        m_part = part;
-        m_fates = dez::tool::decideMergeBlocks(blocks, columnCount(), firstRow, endRow);
-        m_starting.clear();
-        m_nextStarting = 0;
-        for (std::size_t i = 0; i < blocks.size(); ++i)
-            if (m_fates[i] == dez::tool::BlockFate::Kept) m_starting.push_back(Block {&blocks[i]});
-        std::stable_sort(m_starting.begin(), m_starting.end(),
-                         [](const Block& a, const Block& b) { return a.source->top < b.source->top; });
-    }
-
-    // The part's rows end before endRow: a block kept while that was not
-    // known and reaching below it is left out, unmerged.
-    void endPart(int endRow)
-    {
-        const auto& blocks = *m_partBlocks;
-        for (std::size_t i = 0; i < blocks.size(); ++i) {
-            dez::tool::BlockFate fate = m_fates[i];
-            if (fate == dez::tool::BlockFate::Kept && blocks[i].bottom >= endRow) fate = dez::tool::BlockFate::Outside;
-            const std::string problem =
-                dez::tool::mergeBlockProblem(blocks[i], fate, columnCount(), m_partFirstRow, endRow);
-            if (!problem.empty())
-                m_warn(where(blocks[i]) + ": " + m_label + ": " + m_part + " " + problem + "; left out");
-        }
-        for (const auto& [left, block] : m_live) reportHiddenTexts(*block);
-        m_live.clear();
-        m_ends = {};
-    }
-
-    std::string where(const dez::MergeBlock& block) const
-    {
-        return m_fileName + ":" + std::to_string(block.line) + ":" + std::to_string(block.column);
-    }
-
-    int columnCount() const { return static_cast<int>(m_table.columns.size()); }
-
-    // The head is complete: the body's blocks start, and the head rows stay
-    // on screen and on paper.
+    // The head is complete: the head rows stay on screen and on paper.
     void startBody()
     {
-        endPart(m_headRows);
         m_inBody = true;
-        startPart(m_table.bodyMerges, m_headRows, m_counts ? m_headRows + m_counts->body : dez::tool::kRowsUnknown,
-                  "body");
         if (m_headRows > 0) {
             worksheet_freeze_panes(m_sheet, static_cast<lxw_row_t>(m_headRows), 0);
             check(worksheet_repeat_rows(m_sheet, 0, static_cast<lxw_row_t>(m_headRows - 1)),
@@ -390,23 +345,15 @@ private:
         }
     }
 
-    void reportHiddenTexts(const Block& block)
-    {
-        if (block.hiddenTexts > 0)
-            m_warn(where(*block.source) + ": " + m_label + ": the texts of " + std::to_string(block.hiddenTexts)
-                   + " cells under a merge block are left out (only the first cell of a block shows)");
-    }
-
     void merge(const Block& block)
     {
         // Registered at the block's last row: in constant memory the cells of
         // earlier rows are written already, and the block's own writes to them
         // are dropped, while those to this row repeat what it holds.
-        const dez::MergeBlock& b = *block.source;
-        check(
-            worksheet_merge_range(m_sheet, static_cast<lxw_row_t>(b.top), static_cast<lxw_col_t>(b.left),
-                                  static_cast<lxw_row_t>(b.bottom), static_cast<lxw_col_t>(b.right), "", block.format),
-            "cannot merge cells");
+        check(worksheet_merge_range(m_sheet, static_cast<lxw_row_t>(block.top), static_cast<lxw_col_t>(block.left),
+                                    static_cast<lxw_row_t>(block.bottom), static_cast<lxw_col_t>(block.right), "",
+                                    block.format),
+              "cannot merge cells");
     }
 
     void writeCell(int r, int c, const std::string& text, lxw_format* format)
@@ -430,49 +377,29 @@ private:
         check(worksheet_write_string(m_sheet, row, col, stored.c_str(), format), "cannot write a cell");
     }
 
-    // The format of a cell from its row's and its own style. Cells without a
-    // style of their own, most of them, are cached per row style by the caller.
-    lxw_format* cellFormat(const std::string& rowStyleId, const std::string& cellStyleId, std::size_t column)
+    // The workbook format of one of the view's combined styles.
+    lxw_format* format(std::uint32_t style)
     {
-        const dez::Style* columnStyle =
-            column < m_table.columns.size() ? style(m_table.columns[column].styleId) : nullptr;
-        if (cellStyleId.empty())
-            return m_workbook.format(combineStyles(m_tableStyle, columnStyle, style(rowStyleId), nullptr));
-        std::string key = rowStyleId + '\n' + cellStyleId + '\n' + std::to_string(column);
-        auto found = m_cellFormats.find(key);
-        if (found != m_cellFormats.end()) return found->second;
-        lxw_format* format =
-            m_workbook.format(combineStyles(m_tableStyle, columnStyle, style(rowStyleId), style(cellStyleId)));
-        m_cellFormats.emplace(std::move(key), format);
-        return format;
+        if (style < m_formats.size() && m_formats[style]) return *m_formats[style];
+        if (style >= m_formats.size()) m_formats.resize(style + 1);
+        lxw_format* made = m_workbook.format(m_view.styles().at(style));
+        m_formats[style] = made;
+        return made;
     }
 
     Workbook& m_workbook;
     lxw_worksheet* m_sheet;
+    const dez::TableView& m_view;
     const dez::Table& m_table;
-    const dez::Reader& m_styles;
     const bool m_numbers;
-    const std::string& m_fileName;
-    const std::optional<dez::tool::PartRows> m_counts;
     const std::function<void(const std::string&)>& m_warn;
     std::string m_label;
-    const dez::Style* m_tableStyle = nullptr;
 
-    long long m_nextRow = 0;
     int m_headRows = 0;
     bool m_inBody = false;
-    // The merge blocks of the current part.
-    const std::vector<dez::MergeBlock>* m_partBlocks = nullptr;
-    int m_partFirstRow = 0;
-    const char* m_part = "head";
-    std::vector<dez::tool::BlockFate> m_fates;
-    std::vector<Block> m_starting;  // the kept ones, by top
-    std::size_t m_nextStarting = 0;
-    std::map<int, Block*> m_live;  // the kept ones over the current row, by left column
-    std::priority_queue<std::pair<int, int>, std::vector<std::pair<int, int>>, std::greater<>> m_ends;  // bottom, left
-    std::vector<lxw_format*> m_formats;
-    std::unordered_map<std::string, std::vector<std::optional<lxw_format*>>> m_rowFormats;
-    std::unordered_map<std::string, lxw_format*> m_cellFormats;
+    std::list<Block> m_blocks;             // begun, not ended
+    std::vector<const Block*> m_covering;  // per column, the block over it
+    std::vector<std::optional<lxw_format*>> m_formats;
 };
 
 std::string directoryOf(const std::string& path)
@@ -490,10 +417,10 @@ constexpr long long zip64Threshold = 1LL << 30;
 
 void convert(const ConvertOptions& options, const std::function<void(const std::string&)>& warn)
 {
-    dez::Reader reader = dez::Reader::open(options.input, options.read);
+    dez::TableView view(dez::Reader::open(options.input, options.read));
     std::size_t warningsShown = 0;
-    const auto showReaderWarnings = [&] {
-        const auto& warnings = reader.warnings();
+    const auto showWarnings = [&] {
+        const auto& warnings = view.warnings();
         for (; warningsShown < warnings.size(); ++warningsShown) warn(warnings[warningsShown].toString());
     };
 
@@ -506,23 +433,31 @@ void convert(const ConvertOptions& options, const std::function<void(const std::
     Workbook workbook(file.temporaryPath(), directoryOf(options.output), large);
 
     SheetNamer namer;
-    dez::Table table;
-    dez::Row row;
-    dez::Section section;
+    dez::ViewRow row;
     int position = 0;
-    while (reader.nextTable(table)) {
+    const rlim_t fileLimit = openFileLimit();
+    while (view.nextTable()) {
         ++position;
+        if (fileLimit != RLIM_INFINITY && static_cast<rlim_t>(position) + filesBesideSheets > fileLimit)
+            throw ConvertError("table " + std::to_string(position) + ": a workbook being written holds an open file "
+                               + "for each sheet, and this process may open " + std::to_string(fileLimit)
+                               + " files (ulimit -n): raise the limit to convert more than "
+                               + std::to_string(fileLimit - filesBesideSheets) + " tables");
+        const dez::Table& table = view.table();
         const std::string name = namer.add(table.name, position);
         if (name != table.name)
             warn("table " + std::to_string(position) + " " + quoted(table.name) + " is the sheet " + quoted(name));
-        TableWriter writer(workbook, workbook.addSheet(name), table, position, reader, options.numbers,
-                           reader.fileName(), dez::tool::rowCounts(reader, table), warn);
-        while (reader.nextRow(row, section)) writer.writeRow(row, section);
+        TableWriter writer(workbook, workbook.addSheet(name), view, options.numbers, warn);
+        while (view.nextRow(row)) writer.writeRow(row);
         writer.finish();
-        showReaderWarnings();
+        showWarnings();
     }
-    showReaderWarnings();
+    showWarnings();
     if (position == 0) workbook.addSheet("Sheet1");  // a workbook holds at least one sheet
+    if (const std::size_t beyond = workbook.stylesBeyondLimit())
+        warn("the document's cells have more than the " + std::to_string(maxFormats)
+             + " distinct formats a workbook holds: the cells of " + std::to_string(beyond)
+             + " further styles have the default format");
 
     workbook.close();
     file.commit();

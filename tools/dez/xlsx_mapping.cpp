@@ -113,6 +113,11 @@ std::string_view cutToUnits(std::string_view text, std::size_t units)
     return text.substr(0, i);
 }
 
+SheetNamer::SheetNamer()
+{
+    m_taken.insert(folded("History"));
+}
+
 std::string SheetNamer::add(const std::string& tableName, int position)
 {
     std::string name;
@@ -130,15 +135,14 @@ std::string SheetNamer::add(const std::string& tableName, int position)
     name = std::string(cutToUnits(name, maxSheetNameUnits));
     trimQuotes(name);  // a cut can leave a quote at the end
 
-    std::string candidate = name;
-    for (int n = 2;; ++n) {
-        std::u32string key = folded(candidate);
-        if (std::find(m_taken.begin(), m_taken.end(), key) == m_taken.end()) {
-            m_taken.push_back(std::move(key));
-            return candidate;
-        }
-        const std::string suffix = " (" + std::to_string(n) + ")";
-        candidate = std::string(cutToUnits(name, maxSheetNameUnits - suffix.size())) + suffix;
+    std::u32string key = folded(name);
+    if (m_taken.insert(key).second) return name;
+    // The suffixes tried for this name before are taken still.
+    int& next = m_nextSuffix.try_emplace(std::move(key), 2).first->second;
+    for (;;) {
+        const std::string suffix = " (" + std::to_string(next++) + ")";
+        std::string candidate = std::string(cutToUnits(name, maxSheetNameUnits - suffix.size())) + suffix;
+        if (m_taken.insert(folded(candidate)).second) return candidate;
     }
 }
 

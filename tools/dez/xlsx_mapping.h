@@ -4,14 +4,14 @@
 #ifndef DEZ_TOOL_XLSX_MAPPING_H
 #define DEZ_TOOL_XLSX_MAPPING_H
 
-#include "cell_style.h"
-
 #include <dez/read.h>
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -26,15 +26,18 @@ constexpr std::size_t maxSheetNameUnits = 31;
 
 // Gives the tables of one workbook their sheet names, table after table:
 // valid in a workbook (at most 31 UTF-16 units, each of []:*?/\ made "_",
-// no ' at either end, not empty) and unique regardless of case, the name cut
-// to make room for " (2)", " (3)", ... on a clash.
+// no ' at either end, not empty, not "History", which applications reserve)
+// and unique regardless of case, the name cut to make room for " (2)",
+// " (3)", ... on a clash. Each name costs expected constant time.
 class SheetNamer {
 public:
+    SheetNamer();
     // `position` counts tables from 1; an empty name becomes "Table N".
     std::string add(const std::string& tableName, int position);
 
 private:
-    std::vector<std::u32string> m_taken;  // case-folded
+    std::unordered_set<std::u32string> m_taken;            // case-folded
+    std::unordered_map<std::u32string, int> m_nextSuffix;  // case-folded name -> the first N of " (N)" not tried
 };
 
 // UTF-16 units of a UTF-8 text (a bad byte counts as one unit).
@@ -56,9 +59,6 @@ std::optional<double> plainNumber(std::string_view text);
 
 // "#rrggbb" as 0xRRGGBB.
 std::optional<unsigned> parseColor(const std::optional<dez::Color>& color);
-
-// The style a cell shows (table, column, row, cell), as the page combines it.
-using dez::tool::combineStyles;
 
 // A canonical text of every attribute of `style` (not its id or position):
 // equal keys make one workbook format.

@@ -1,10 +1,11 @@
-#include "merge_blocks.h"
+// The merge-block rule: which blocks of a table part can be shown.
+#include <dez/read.h>
 
 #include <algorithm>
 #include <map>
 #include <tuple>
 
-namespace dez::tool {
+namespace dez {
 
 namespace {
 
@@ -203,11 +204,15 @@ std::vector<BlockFate> decideMergeBlocks(const std::vector<MergeBlock>& blocks, 
     return fates;
 }
 
+namespace {
+
 std::string describe(const MergeBlock& block)
 {
     return "(top " + std::to_string(block.top) + ", left " + std::to_string(block.left) + ", right "
            + std::to_string(block.right) + ", bottom " + std::to_string(block.bottom) + ")";
 }
+
+}  // namespace
 
 std::string mergeBlockProblem(const MergeBlock& block, BlockFate fate, int columns, int firstRow, long long endRow)
 {
@@ -215,8 +220,7 @@ std::string mergeBlockProblem(const MergeBlock& block, BlockFate fate, int colum
     case BlockFate::Inverted: return "merge block " + describe(block) + " is inverted";
     case BlockFate::Outside:
         return "merge block " + describe(block) + " lies outside the table part (rows " + std::to_string(firstRow)
-               + (endRow == kRowsUnknown ? std::string(" and below") : " to " + std::to_string(endRow - 1))
-               + ", columns 0 to " + std::to_string(columns - 1) + ")";
+               + " to " + std::to_string(endRow - 1) + ", columns 0 to " + std::to_string(columns - 1) + ")";
     case BlockFate::Overlaps: return "merge block " + describe(block) + " overlaps an earlier block";
     case BlockFate::Kept:
     case BlockFate::OneCell: break;
@@ -224,4 +228,4 @@ std::string mergeBlockProblem(const MergeBlock& block, BlockFate fate, int colum
     return {};
 }
 
-}  // namespace dez::tool
+}  // namespace dez

@@ -1,12 +1,12 @@
-// The merge-block rule the page, the workbook and `dez check` share, held to
-// the plain pairwise rule it must equal.
-#include "merge_blocks.h"
+// The merge-block rule of the table view (and `dez check`), held to the plain
+// pairwise rule it must equal.
+#include <dez/read.h>
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-namespace dez::tool {
+namespace dez {
 namespace {
 
 MergeBlock block(int top, int left, int right, int bottom)
@@ -108,4 +108,4 @@ TEST(MergeBlocks, MessagesNameTheBlockAndThePart)
 }
 
 }  // namespace
-}  // namespace dez::tool
+}  // namespace dez
