@@ -7,6 +7,8 @@
 #include <dez/export.h>
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,10 +46,36 @@ struct MergeBlock {
     int line = 0, column = 0;  // where the block stands in the file
 };
 
+// A colour: red, green and blue from 0 to 255.
+struct Color {
+    std::uint8_t red = 0, green = 0, blue = 0;
+
+    // 0xRRGGBB.
+    constexpr std::uint32_t rgb() const noexcept
+    {
+        return static_cast<std::uint32_t>(red) << 16 | static_cast<std::uint32_t>(green) << 8 | blue;
+    }
+    static constexpr Color fromRgb(std::uint32_t rgb) noexcept
+    {
+        return Color {static_cast<std::uint8_t>(rgb >> 16 & 0xFF), static_cast<std::uint8_t>(rgb >> 8 & 0xFF),
+                      static_cast<std::uint8_t>(rgb & 0xFF)};
+    }
+    // "#rrggbb", as the file writes it.
+    std::string hex() const
+    {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        std::string text = "#000000";
+        for (int i = 0; i < 6; ++i) text[static_cast<std::size_t>(1 + i)] = kDigits[rgb() >> (20 - 4 * i) & 0xF];
+        return text;
+    }
+    friend constexpr bool operator==(Color a, Color b) noexcept { return a.rgb() == b.rgb(); }
+    friend constexpr bool operator!=(Color a, Color b) noexcept { return !(a == b); }
+};
+
 // One border position of a style.
 struct Border {
     std::optional<int> width;
-    std::optional<std::string> color;  // "#rrggbb"
+    std::optional<Color> color;
     std::optional<int> lineStyle;
 };
 
@@ -62,14 +90,14 @@ enum BorderPosition {
 };
 
 // A style as written: every attribute is absent unless the file holds it.
-// Colours are "#rrggbb", alignments are codes (0 left/top, 1 center/middle,
-// 2 right/bottom, or the number written).
+// Alignments are codes (0 left/top, 1 center/middle, 2 right/bottom, or the
+// number written).
 struct Style {
     std::string id;
     // c:Font
     std::optional<std::string> fontName;
     std::optional<int> fontSize;
-    std::optional<std::string> fontColor;
+    std::optional<Color> fontColor;
     std::optional<bool> bold;
     std::optional<int> weight;
     std::optional<bool> italic;
@@ -78,9 +106,9 @@ struct Style {
     // c:Borders
     std::array<Border, 6> borders;
     // c:Interior
-    std::optional<std::string> backgroundColor;
+    std::optional<Color> backgroundColor;
     std::optional<int> pattern;
-    std::optional<std::string> patternColor;
+    std::optional<Color> patternColor;
     // c:Alignment
     std::optional<int> horizontal;
     std::optional<int> vertical;
@@ -94,8 +122,6 @@ struct Style {
     std::optional<bool> locked;
     // c:NumberFormat
     std::optional<std::string> numberFormat;
-
-    int line = 0, column = 0;  // where the c:Style element stands
 };
 
 struct Table {
@@ -129,7 +155,11 @@ struct ReadProgress {
 };
 
 struct ReadOptions {
-    // The file's code page (an iconv name). Empty: the file must be UTF-8.
+    // The file's code page (an iconv name), which its bytes are converted
+    // from and which its encoding declaration, if any, is not checked
+    // against. Empty: the file must be UTF-8 (a byte-order mark may lead)
+    // and declare no other encoding; UTF-16, UTF-32 and EBCDIC files are
+    // refused.
     std::string codePage;
     // Read texts with a bare '&' or '<' literally up to the closing tag on
     // the same line, as files from writers that did not escape need.
@@ -146,18 +176,23 @@ struct ReadOptions {
 // is empty.
 class DEZ_READ_API ReadError : public std::runtime_error {
 public:
-    ReadError(std::string file, int line, int column, const std::string& message);
+    ReadError(std::string file, int line, int column, const std::string& message, bool needsCodePage = false);
     const std::string& file() const noexcept { return m_file; }
     int line() const noexcept { return m_line; }
     int column() const noexcept { return m_column; }
     // The message without the position.
     const std::string& message() const noexcept { return m_message; }
+    // The file is not UTF-8, or declares another encoding: naming its code
+    // page (ReadOptions::codePage) may read it. A front end adds how its
+    // user names one.
+    bool needsCodePage() const noexcept { return m_needsCodePage; }
 
 private:
     std::string m_file;
     int m_line;
     int m_column;
     std::string m_message;
+    bool m_needsCodePage;
 };
 
 // Something the reader passed over or could not resolve; reading goes on.
@@ -205,7 +240,15 @@ public:
 
     const std::string& fileName() const;
     const std::string& lastModified() const;
-    const std::vector<Style>& styles() const;
+    // The number of styles the file defines (a style id defined twice counts once).
+    std::size_t styleCount() const;
+    // The attributes of the style `id` names; null when it names none. Styles
+    // with the same attributes share one Style, whose id is empty; it lives as
+    // long as the reader.
+    const Style* findStyle(std::string_view id) const;
+    // Every style with its id, in file order: a copy of each, as large as
+    // they are; findStyle() costs nothing.
+    std::vector<Style> styles() const;
     // How many tables the document holds, known from the first pass.
     int tableCount() const;
 

@@ -3,10 +3,10 @@
 namespace dez::python {
 namespace {
 
-std::optional<std::uint32_t> colorOf(const std::optional<std::string>& text)
+std::optional<std::uint32_t> colorOf(const std::optional<dez::Color>& color)
 {
-    if (!text) return std::nullopt;
-    return parseColor(*text);
+    if (!color) return std::nullopt;
+    return color->rgb();
 }
 
 }  // namespace

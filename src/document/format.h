@@ -2,13 +2,13 @@
 #ifndef DEZ_DOCUMENT_FORMAT_H
 #define DEZ_DOCUMENT_FORMAT_H
 
+#include "format/vocabulary.h"
+
 namespace dez::format {
 
-// The format's own namespaces. The host is a reserved name that can never
-// belong to anyone else; readers match the URIs, they never fetch them.
+// The namespace URIs are kCommonNamespace, kFormNamespace and kTableNamespace
+// of the vocabulary; the frame spells them out to be one constant.
 #define DEZ_NAMESPACE_BASE "http://dez.invalid"
-inline constexpr char kCommonNamespace[] = DEZ_NAMESPACE_BASE "/Common";
-inline constexpr char kTableNamespace[] = DEZ_NAMESPACE_BASE "/Table";
 
 inline constexpr char kDeclaration[] = "<?xml version=\"1.0\"?>";
 inline constexpr char kDocRootStart[] =
@@ -17,6 +17,9 @@ inline constexpr char kDocRootStart[] =
     "/Table\" "
     "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"  version=\"\">";  // two spaces, as files have always had
 #undef DEZ_NAMESPACE_BASE
+static_assert(std::string_view(kDocRootStart).find(kCommonNamespace) != std::string_view::npos
+              && std::string_view(kDocRootStart).find(kTableNamespace) != std::string_view::npos
+              && std::string_view(kDocRootStart).find(kFormNamespace) != std::string_view::npos);
 
 }  // namespace dez::format
 

@@ -1,3 +1,4 @@
+#include "format/vocabulary.h"
 #include <dez/document.h>
 #include <dez/table.h>
 
@@ -11,6 +12,11 @@
 #include <functional>
 #include <new>
 #include <string>
+
+namespace {
+namespace element = dez::format::element;
+namespace attribute = dez::format::attribute;
+}  // namespace
 
 namespace {
 
@@ -133,7 +139,7 @@ void CZVF::saveDocument(CM_FileBuffer* out)
 {
     CreateStyleID();
     out->writeLine(dez::format::kDeclaration);
-    out->elementWithStartLine(dez::format::kDocRootStart, "DocRoot", [&] {
+    out->elementWithStartLine(dez::format::kDocRootStart, element::kDocRoot.qualified, [&] {
         save_Head(out);
         save_Styles(out);
         save_Content(out);
@@ -143,10 +149,10 @@ void CZVF::saveDocument(CM_FileBuffer* out)
 
 void CZVF::save_Head(CM_FileBuffer* out)
 {
-    out->element("DocInfo", [&] {
-        out->textElement("c:Created", m_strCreated.view());
-        out->textElement("c:Company", m_strCompany.view());
-        out->textElement("c:LastModified", m_strLastModified.view());
+    out->element(element::kDocInfo.qualified, [&] {
+        out->textElement(element::kCreated.qualified, m_strCreated.view());
+        out->textElement(element::kCompany.qualified, m_strCompany.view());
+        out->textElement(element::kLastModified.qualified, m_strLastModified.view());
     });
 }
 

@@ -1,3 +1,4 @@
+#include "format/vocabulary.h"
 #include "document/style_registry.h"
 
 #include "output/file_buffer.h"
@@ -12,6 +13,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+
+namespace {
+namespace element = dez::format::element;
+namespace attribute = dez::format::attribute;
+}  // namespace
 
 namespace dez::detail {
 namespace {
@@ -184,7 +190,7 @@ std::string_view StyleRegistry::idOf(const CZVF_StyleAttributes& style)
 
 void StyleRegistry::save(CM_FileBuffer* out) const
 {
-    out->element("Styles", [&] {
+    out->element(element::kStyles.qualified, [&] {
         for (CZVF_StyleAttributes* style : walk()) style->save(out);
     });
 }

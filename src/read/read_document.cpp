@@ -33,12 +33,13 @@ Document collect(Reader reader)
 
 }  // namespace
 
-ReadError::ReadError(std::string file, int line, int column, const std::string& message)
+ReadError::ReadError(std::string file, int line, int column, const std::string& message, bool needsCodePage)
     : std::runtime_error(position(file, line, column) + message),
       m_file(std::move(file)),
       m_line(line),
       m_column(column),
-      m_message(message)
+      m_message(message),
+      m_needsCodePage(needsCodePage)
 {
 }
 

@@ -1,8 +1,6 @@
 // The table view. Rows pass from the reader to the caller one by one; the
 // reader's first pass gives each part's row count, so every merge block is
 // kept or left out before the first row it could cover.
-#include "read/style_index.h"
-
 #include <dez/read.h>
 
 #include <algorithm>
@@ -80,6 +78,11 @@ void appendKey(std::string& key, const std::optional<int>& value)
     key += value ? std::to_string(*value) + ';' : std::string("-");
 }
 
+void appendKey(std::string& key, const std::optional<Color>& value)
+{
+    key += value ? std::to_string(value->rgb()) + ';' : std::string("-");
+}
+
 void appendKey(std::string& key, const std::optional<bool>& value)
 {
     key += value ? (*value ? 'T' : 'F') : '-';
@@ -95,8 +98,7 @@ std::string contentKey(const Style& style)
     return key;
 }
 
-// The styles a cell's style is combined from, as indices into the reader's
-// styles (-1: none).
+// The styles a cell's style is combined from, by their numbers (-1: none).
 struct StyleSources {
     int table, column, row, cell;
     bool operator==(const StyleSources& other) const
@@ -133,7 +135,7 @@ Style combineStyles(const Style* table, const Style* column, const Style* row, c
 }
 
 struct TableView::Impl {
-    Impl(Reader&& r, const ViewOptions& o) : reader(std::move(r)), options(o), byId(reader.styles())
+    Impl(Reader&& r, const ViewOptions& o) : reader(std::move(r)), options(o)
     {
         combined.emplace_back();
         byContent.emplace(contentKey(combined.front()), 0);
@@ -144,7 +146,10 @@ struct TableView::Impl {
     ViewOptions options;
 
     // Styles.
-    read_detail::StyleIndex byId;  // over the reader's styles, which stay put
+    // The reader's styles met so far, numbered; the reader keeps each
+    // distinct set of attributes once, and its Styles stay put.
+    std::unordered_map<const Style*, int> numbers;
+    std::vector<const Style*> numbered;
     std::vector<Style> combined;
     std::unordered_map<std::string, std::uint32_t> byContent;
     std::unordered_map<StyleSources, std::uint32_t, StyleSourcesHash> bySources;
@@ -210,14 +215,21 @@ struct TableView::Impl {
         warnings.push_back(std::move(warning));
     }
 
-    int styleIndex(const std::string& id) const { return byId.position(id); }
+    // The number of the style `id` names; -1 for "" and for an id that names no style.
+    int styleIndex(const std::string& id)
+    {
+        const Style* style = id.empty() ? nullptr : reader.findStyle(id);
+        if (!style) return -1;
+        const auto [at, added] = numbers.emplace(style, static_cast<int>(numbered.size()));
+        if (added) numbered.push_back(style);
+        return at->second;
+    }
 
     std::uint32_t combinedIndex(const StyleSources& sources)
     {
         const auto found = bySources.find(sources);
         if (found != bySources.end()) return found->second;
-        const std::vector<Style>& read = reader.styles();
-        const auto pick = [&](int i) { return i < 0 ? nullptr : &read[static_cast<std::size_t>(i)]; };
+        const auto pick = [&](int i) { return i < 0 ? nullptr : numbered[static_cast<std::size_t>(i)]; };
         Style style = combineStyles(pick(sources.table), pick(sources.column), pick(sources.row), pick(sources.cell));
         std::string key = contentKey(style);
         auto [at, added] = byContent.emplace(std::move(key), static_cast<std::uint32_t>(combined.size()));

@@ -1,8 +1,14 @@
 // The c:Style element of CZVF_StyleAttributes.
+#include "format/vocabulary.h"
 #include "output/file_buffer.h"
 #include "style/style_keys.h"
 
 #include <string>
+
+namespace {
+namespace element = dez::format::element;
+namespace attribute = dez::format::attribute;
+}  // namespace
 
 using namespace dez::style;
 using Tag = CM_FileBuffer::Tag;
@@ -36,49 +42,52 @@ constexpr const char* kBorderWords[6] = {"top", "left", "bottom", "right", "diag
 
 void CZVF_StyleAttributes::save(CM_FileBuffer* out)
 {
-    const auto id = [this](Tag& tag) { tag.attribute("id", m_strStyleID.view()); };
+    const auto id = [this](Tag& tag) { tag.attribute(attribute::kId.qualified, m_strStyleID.view()); };
     if (m_keys == 0 && !m_keyZero) {
-        out->emptyElement("c:Style", id);
+        out->emptyElement(element::kStyle.qualified, id);
         return;
     }
-    out->element("c:Style", id, [&] {
+    out->element(element::kStyle.qualified, id, [&] {
         writeFontSa(out);
         writeBordersSa(out);
         writeInteriorSa(out);
         writeAlignSa(out);
         writeProtectSa(out);
-        if (holds(NUMBER_FORMAT)) out->textElement("c:NumberFormat", text(NUMBER_FORMAT).view());
+        if (holds(NUMBER_FORMAT)) out->textElement(element::kNumberFormat.qualified, text(NUMBER_FORMAT).view());
     });
 }
 
 void CZVF_StyleAttributes::writeFontSa(CM_FileBuffer* out)
 {
     if (!holds(kFontMask)) return;
-    out->emptyElement("c:Font", [this](Tag& tag) {
-        if (holds(FONT_NAME)) tag.textAttribute("fontName", text(FONT_NAME).view());
-        if (holds(FONT_SIZE)) intAttribute(tag, "size", value(FONT_SIZE));
-        if (holds(FONT_COLOR)) colourAttribute(tag, "color", inverseColor(static_cast<int>(value(FONT_COLOR))));
-        if (holds(FONT_BOLD)) boolAttribute(tag, "bold", value(FONT_BOLD));
-        if (holds(FONT_ITALIC)) boolAttribute(tag, "italic", value(FONT_ITALIC));
-        if (holds(FONT_UNDERLINE)) boolAttribute(tag, "underline", value(FONT_UNDERLINE));
-        if (holds(FONT_STRIKETHROUGH)) boolAttribute(tag, "strikethrough", value(FONT_STRIKETHROUGH));
+    out->emptyElement(element::kFont.qualified, [this](Tag& tag) {
+        if (holds(FONT_NAME)) tag.textAttribute(attribute::kFontName.qualified, text(FONT_NAME).view());
+        if (holds(FONT_SIZE)) intAttribute(tag, attribute::kSize.qualified, value(FONT_SIZE));
+        if (holds(FONT_COLOR))
+            colourAttribute(tag, attribute::kColor.qualified, inverseColor(static_cast<int>(value(FONT_COLOR))));
+        if (holds(FONT_BOLD)) boolAttribute(tag, attribute::kBold.qualified, value(FONT_BOLD));
+        if (holds(FONT_ITALIC)) boolAttribute(tag, attribute::kItalic.qualified, value(FONT_ITALIC));
+        if (holds(FONT_UNDERLINE)) boolAttribute(tag, attribute::kUnderline.qualified, value(FONT_UNDERLINE));
+        if (holds(FONT_STRIKETHROUGH))
+            boolAttribute(tag, attribute::kStrikethrough.qualified, value(FONT_STRIKETHROUGH));
     });
 }
 
 void CZVF_StyleAttributes::writeBordersSa(CM_FileBuffer* out)
 {
     if (!holds(kBordersMask)) return;
-    out->element("c:Borders", [&] {
+    out->element(element::kBorders.qualified, [&] {
         for (int position = 0; position < 6; ++position) {
             if (!holds(GetBorderKey(position))) continue;
             const std::int64_t width = BORDER_TOP_WIDTH << (4 * position);
             const std::int64_t style = BORDER_TOP_STYLE << (4 * position);
             const std::int64_t color = BORDER_TOP_COLOR << (4 * position);
-            out->emptyElement("c:Border", [&](Tag& tag) {
-                tag.attribute("position", kBorderWords[position]);
-                if (holds(width)) intAttribute(tag, "width", value(width));
-                if (holds(color)) colourAttribute(tag, "color", inverseColor(static_cast<int>(value(color))));
-                if (holds(style)) intAttribute(tag, "lineStyle", value(style));
+            out->emptyElement(element::kBorder.qualified, [&](Tag& tag) {
+                tag.attribute(attribute::kPosition.qualified, kBorderWords[position]);
+                if (holds(width)) intAttribute(tag, attribute::kWidth.qualified, value(width));
+                if (holds(color))
+                    colourAttribute(tag, attribute::kColor.qualified, inverseColor(static_cast<int>(value(color))));
+                if (holds(style)) intAttribute(tag, attribute::kLineStyle.qualified, value(style));
             });
         }
     });
@@ -87,12 +96,13 @@ void CZVF_StyleAttributes::writeBordersSa(CM_FileBuffer* out)
 void CZVF_StyleAttributes::writeInteriorSa(CM_FileBuffer* out)
 {
     if (!holds(kInteriorMask)) return;
-    out->emptyElement("c:Interior", [this](Tag& tag) {
+    out->emptyElement(element::kInterior.qualified, [this](Tag& tag) {
         if (holds(BACKGROUP_COLOR))
-            colourAttribute(tag, "color", inverseColor(static_cast<int>(value(BACKGROUP_COLOR))));
-        if (holds(PATTERN_INTERIOR)) intAttribute(tag, "pattern", value(PATTERN_INTERIOR));
+            colourAttribute(tag, attribute::kColor.qualified, inverseColor(static_cast<int>(value(BACKGROUP_COLOR))));
+        if (holds(PATTERN_INTERIOR)) intAttribute(tag, attribute::kPattern.qualified, value(PATTERN_INTERIOR));
         if (holds(PATTERN_COLOR))
-            colourAttribute(tag, "patternColor", inverseColor(static_cast<int>(value(PATTERN_COLOR))));
+            colourAttribute(tag, attribute::kPatternColor.qualified,
+                            inverseColor(static_cast<int>(value(PATTERN_COLOR))));
     });
 }
 
@@ -106,24 +116,26 @@ CString CZVF_StyleAttributes::getAlignStr(int code, bool horizontal)
 void CZVF_StyleAttributes::writeAlignSa(CM_FileBuffer* out)
 {
     if (!holds(kAlignmentMask)) return;
-    out->emptyElement("c:Alignment", [this](Tag& tag) {
+    out->emptyElement(element::kAlignment.qualified, [this](Tag& tag) {
         if (holds(HORIZONTAL_ALIGN))
-            tag.attribute("horizontal", getAlignStr(static_cast<int>(value(HORIZONTAL_ALIGN)), true).view());
+            tag.attribute(attribute::kHorizontal.qualified,
+                          getAlignStr(static_cast<int>(value(HORIZONTAL_ALIGN)), true).view());
         if (holds(VERTICAL_ALIGN))
-            tag.attribute("vertical", getAlignStr(static_cast<int>(value(VERTICAL_ALIGN)), false).view());
-        if (holds(WRAP_TEXT)) boolAttribute(tag, "wrapText", value(WRAP_TEXT));
-        if (holds(ROTATION)) intAttribute(tag, "rotate", value(ROTATION));
-        if (holds(LINE_SPACING)) intAttribute(tag, "lineSpace", value(LINE_SPACING));
-        if (holds(SHRINK_TEXT)) boolAttribute(tag, "shrink", value(SHRINK_TEXT));
-        if (holds(AUTO_CLIP)) boolAttribute(tag, "clip", value(AUTO_CLIP));
+            tag.attribute(attribute::kVertical.qualified,
+                          getAlignStr(static_cast<int>(value(VERTICAL_ALIGN)), false).view());
+        if (holds(WRAP_TEXT)) boolAttribute(tag, attribute::kWrapText.qualified, value(WRAP_TEXT));
+        if (holds(ROTATION)) intAttribute(tag, attribute::kRotate.qualified, value(ROTATION));
+        if (holds(LINE_SPACING)) intAttribute(tag, attribute::kLineSpace.qualified, value(LINE_SPACING));
+        if (holds(SHRINK_TEXT)) boolAttribute(tag, attribute::kShrink.qualified, value(SHRINK_TEXT));
+        if (holds(AUTO_CLIP)) boolAttribute(tag, attribute::kClip.qualified, value(AUTO_CLIP));
     });
 }
 
 void CZVF_StyleAttributes::writeProtectSa(CM_FileBuffer* out)
 {
     if (!holds(kProtectionMask)) return;
-    out->emptyElement("c:Protection", [this](Tag& tag) {
-        if (holds(PROTECTION_HIDDED)) boolAttribute(tag, "hidden", value(PROTECTION_HIDDED));
-        if (holds(PROTECTION_LOCKED)) boolAttribute(tag, "locked", value(PROTECTION_LOCKED));
+    out->emptyElement(element::kProtection.qualified, [this](Tag& tag) {
+        if (holds(PROTECTION_HIDDED)) boolAttribute(tag, attribute::kHidden.qualified, value(PROTECTION_HIDDED));
+        if (holds(PROTECTION_LOCKED)) boolAttribute(tag, attribute::kLocked.qualified, value(PROTECTION_LOCKED));
     });
 }

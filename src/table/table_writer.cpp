@@ -1,4 +1,5 @@
 // Writing one table as a Table element.
+#include "format/vocabulary.h"
 #include <dez/document.h>
 #include <dez/style.h>
 #include <dez/table.h>
@@ -11,6 +12,11 @@
 #include <string_view>
 #include <vector>
 
+namespace {
+namespace element = dez::format::element;
+namespace attribute = dez::format::attribute;
+}  // namespace
+
 using dez::detail::StyleRegistry;
 using Tag = CM_FileBuffer::Tag;
 
@@ -21,11 +27,13 @@ template <class Children>
 void writeRow(CM_FileBuffer* out, const CZVF_StyleAttributes* style, Children&& cells)
 {
     out->element(
-        "t:Row",
+        element::kRow.qualified,
         [style](Tag& tag) {
-            tag.attribute("t:mergeable", true).attribute("t:resizeable", true).attribute("t:height", -1);
+            tag.attribute(attribute::kMergeable.qualified, true)
+                .attribute(attribute::kResizeable.qualified, true)
+                .attribute(attribute::kHeight.qualified, -1);
             if (style)
-                tag.attribute("t:styleID", StyleRegistry::idOf(*style));
+                tag.attribute(attribute::kStyleId.qualified, StyleRegistry::idOf(*style));
             else
                 tag.spaceBeforeEnd();
         },
@@ -61,11 +69,11 @@ void CZVTable::save(CM_FileBuffer* out)
 void CZVTable::saveElement(CM_FileBuffer* out, const dez::detail::TableSaveContext& context)
 {
     if (!out) return;
-    const auto id = [this](Tag& tag) { tag.textAttribute("id", m_strName.view()); };
-    out->element("Table", dez::output::kTableLayout, id, [&] {
-        out->emptyElement("t:DataStyles");
-        const auto name = [](Tag& tag) { tag.attribute("t:name", "NotSupportedInThisVersion"); };
-        out->element("t:Sheet", dez::output::kSheetLayout, name, [&] {
+    const auto id = [this](Tag& tag) { tag.textAttribute(attribute::kId.qualified, m_strName.view()); };
+    out->element(element::kTable.qualified, dez::output::kTableLayout, id, [&] {
+        out->emptyElement(element::kDataStyles.qualified);
+        const auto name = [](Tag& tag) { tag.attribute(attribute::kName.qualified, "NotSupportedInThisVersion"); };
+        out->element(element::kSheet.qualified, dez::output::kSheetLayout, name, [&] {
             save_Table(out);
             save_Option(out, context.showGrid);
         });
@@ -75,22 +83,22 @@ void CZVTable::saveElement(CM_FileBuffer* out, const dez::detail::TableSaveConte
 void CZVTable::save_Table(CM_FileBuffer* out)
 {
     const auto sizes = [this](Tag& tag) {
-        tag.attribute("t:rowHeight", m_nDefaultRowHeight)
-            .attribute("t:headRowHeight", m_nDefaultHeadHeight)
-            .attribute("t:columnWidth", m_nDefaultColWidth);
-        if (m_pSa) tag.attribute("t:styleID", StyleRegistry::idOf(*m_pSa));
+        tag.attribute(attribute::kRowHeight.qualified, m_nDefaultRowHeight)
+            .attribute(attribute::kHeadRowHeight.qualified, m_nDefaultHeadHeight)
+            .attribute(attribute::kColumnWidth.qualified, m_nDefaultColWidth);
+        if (m_pSa) tag.attribute(attribute::kStyleId.qualified, StyleRegistry::idOf(*m_pSa));
     };
-    out->element("t:Table", sizes, [&] {
-        out->element("t:ColumnGroup", [&] {
+    out->element(element::kGrid.qualified, sizes, [&] {
+        out->element(element::kColumnGroup.qualified, [&] {
             for (const CZVTableColumn& column : m_columns) {
-                out->emptyElement("t:Column", [&column](Tag& tag) {
-                    tag.attribute("t:width", column.m_nWidth)
-                        .attribute("t:mergeable", true)
-                        .attribute("t:group", false)
-                        .attribute("t:resizeable", true)
-                        .attribute("t:moveable", true);
+                out->emptyElement(element::kColumn.qualified, [&column](Tag& tag) {
+                    tag.attribute(attribute::kColumnWidthOwn.qualified, column.m_nWidth)
+                        .attribute(attribute::kMergeable.qualified, true)
+                        .attribute(attribute::kGroup.qualified, false)
+                        .attribute(attribute::kResizeable.qualified, true)
+                        .attribute(attribute::kMoveable.qualified, true);
                     if (column.m_pSa)
-                        tag.attribute("t:styleID", StyleRegistry::idOf(*column.m_pSa));
+                        tag.attribute(attribute::kStyleId.qualified, StyleRegistry::idOf(*column.m_pSa));
                     else
                         tag.spaceBeforeEnd();
                 });
@@ -106,14 +114,15 @@ void CZVTable::save_Table(CM_FileBuffer* out)
 void CZVTable::save_TableHead(CM_FileBuffer* out)
 {
     if (m_nHeadRows <= 0) return;
-    out->element("t:Head", [&] {
+    out->element(element::kHead.qualified, [&] {
         for (int row = 0; row < m_nHeadRows; ++row) {
             const CZVTableRow* record = m_rows->find(row);
             writeRow(out, record ? m_pHeadSa : nullptr, [&] {
                 const auto plain = [](Tag& tag) { tag.spaceBeforeEnd(); };
                 for (int column = 0; column < m_nCols; ++column) {
                     const bool has = record && record->hasCell(column);
-                    out->textElement("t:Cell", plain, has ? record->cell(column).m_strText.view() : std::string_view());
+                    out->textElement(element::kCell.qualified, plain,
+                                     has ? record->cell(column).m_strText.view() : std::string_view());
                 }
             });
         }
@@ -124,7 +133,7 @@ void CZVTable::save_TableHead(CM_FileBuffer* out)
 // counts as none, so no row below 0 is ever written.
 void CZVTable::save_TableBody(CM_FileBuffer* out)
 {
-    out->element("t:Body", [&] {
+    out->element(element::kBody.qualified, [&] {
         for (int row = m_nHeadRows > 0 ? m_nHeadRows : 0; row < m_nRows; ++row) save_TableRow(out, row);
     });
 }
@@ -138,45 +147,48 @@ void CZVTable::save_TableRow(CM_FileBuffer* out, int row)
         for (int column = 0; column < m_nCols; ++column) {
             const CZVTableCell* cell = record && record->hasCell(column) ? &record->cell(column) : nullptr;
             const auto style = [cell](Tag& tag) {
-                if (cell && cell->m_pSa) tag.attribute("t:styleID", StyleRegistry::idOf(*cell->m_pSa));
+                if (cell && cell->m_pSa)
+                    tag.attribute(attribute::kStyleId.qualified, StyleRegistry::idOf(*cell->m_pSa));
             };
-            out->textElement("t:Cell", style, cell ? cell->m_strText.view() : std::string_view());
+            out->textElement(element::kCell.qualified, style, cell ? cell->m_strText.view() : std::string_view());
         }
     });
 }
 
 void CZVTable::save_Option(CM_FileBuffer* out, bool showGrid)
 {
-    out->element("t:SheetOptions", [&] {
-        out->emptyElement("t:GridLine", [showGrid](Tag& tag) {
-            tag.attribute("t:headVertical", showGrid)
-                .attribute("t:headHorizon", showGrid)
-                .attribute("t:bodyVertical", showGrid)
-                .attribute("t:bodyHorizon", showGrid);
+    out->element(element::kSheetOptions.qualified, [&] {
+        out->emptyElement(element::kGridLine.qualified, [showGrid](Tag& tag) {
+            tag.attribute(attribute::kHeadVertical.qualified, showGrid)
+                .attribute(attribute::kHeadHorizon.qualified, showGrid)
+                .attribute(attribute::kBodyVertical.qualified, showGrid)
+                .attribute(attribute::kBodyHorizon.qualified, showGrid);
         });
-        out->emptyElement("t:PrintInfo");
-        out->emptyElement("t:ActiveCell", [](Tag& tag) { tag.attribute("t:row", -1).attribute("t:column", -1); });
-        out->emptyElement("t:Selections");
+        out->emptyElement(element::kPrintInfo.qualified);
+        out->emptyElement(element::kActiveCell.qualified, [](Tag& tag) {
+            tag.attribute(attribute::kActiveRow.qualified, -1).attribute(attribute::kActiveColumn.qualified, -1);
+        });
+        out->emptyElement(element::kSelections.qualified);
         if (m_headMerges.empty() && m_merges.empty()) {
-            out->emptyElement("t:MergeBlocks");
+            out->emptyElement(element::kMergeBlocks.qualified);
             return;
         }
         const auto writeGroup = [out](std::string_view name, const std::vector<MergeBlock>& blocks) {
             if (blocks.empty()) return;
             out->element(name, [&] {
                 for (const MergeBlock& block : blocks) {
-                    out->emptyElement("t:Block", [&block](Tag& tag) {
-                        tag.attribute("t:top", block.top)
-                            .attribute("t:left", block.left)
-                            .attribute("t:right", block.right)
-                            .attribute("t:bottom", block.bottom);
+                    out->emptyElement(element::kBlock.qualified, [&block](Tag& tag) {
+                        tag.attribute(attribute::kTop.qualified, block.top)
+                            .attribute(attribute::kLeft.qualified, block.left)
+                            .attribute(attribute::kRight.qualified, block.right)
+                            .attribute(attribute::kBottom.qualified, block.bottom);
                     });
                 }
             });
         };
-        out->element("t:MergeBlocks", [&] {
-            writeGroup("t:Head", m_headMerges);
-            writeGroup("t:Body", m_merges);
+        out->element(element::kMergeBlocks.qualified, [&] {
+            writeGroup(element::kHead.qualified, m_headMerges);
+            writeGroup(element::kBody.qualified, m_merges);
         });
     });
 }

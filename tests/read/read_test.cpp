@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <iconv.h>
 #include <csignal>
 #include <sys/stat.h>
 #include <thread>
@@ -148,7 +149,8 @@ TEST(ReadBack, SavedDocumentReadsBackWhole)
     const dez::Style& full = styleOf(t.styleId);
     EXPECT_EQ(full.fontName, "Sans & <Serif>");
     EXPECT_EQ(full.fontSize, 11);
-    EXPECT_EQ(full.fontColor, "#ff0000");
+    EXPECT_EQ(full.fontColor, dez::Color::fromRgb(0xff0000));
+    EXPECT_EQ(full.fontColor->hex(), "#ff0000");
     EXPECT_EQ(full.bold, true);
     EXPECT_FALSE(full.weight.has_value());
     EXPECT_EQ(full.italic, false);
@@ -158,13 +160,13 @@ TEST(ReadBack, SavedDocumentReadsBackWhole)
         const dez::Border& border = full.borders[static_cast<std::size_t>(position)];
         EXPECT_EQ(border.width, position + 1);
         EXPECT_EQ(border.lineStyle, 6 - position);
-        ASSERT_TRUE(border.color.has_value());
-        EXPECT_EQ(border.color->size(), 7u);
+        const unsigned bgr = 0x102030u * static_cast<unsigned>(position + 1);
+        EXPECT_EQ(border.color, dez::Color::fromRgb((bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF)));
     }
-    EXPECT_EQ(full.borders[0].color, "#302010");
-    EXPECT_EQ(full.backgroundColor, "#eeeeee");
+    EXPECT_EQ(full.borders[0].color->hex(), "#302010");
+    EXPECT_EQ(full.backgroundColor, dez::Color::fromRgb(0xeeeeee));
     EXPECT_EQ(full.pattern, 3);
-    EXPECT_EQ(full.patternColor, "#00ff00");
+    EXPECT_EQ(full.patternColor, dez::Color::fromRgb(0x00ff00));
     EXPECT_EQ(full.horizontal, 2);
     EXPECT_EQ(full.vertical, 7);
     EXPECT_EQ(full.wrapText, true);
@@ -499,6 +501,7 @@ TEST(ReadErrors, NonUtf8SuggestsTheCodePageAndTheReaderStaysFailed)
         FAIL() << "no error";
     } catch (const ReadError& error) {
         EXPECT_NE(error.message().find("code page"), std::string::npos) << error.what();
+        EXPECT_TRUE(error.needsCodePage());
         EXPECT_GT(error.column(), 0);
     }
 }
@@ -531,6 +534,55 @@ TEST(Warnings, UnknownNamesAndUndefinedStylesAreReportedOnceAndSkipped)
     ASSERT_TRUE(reader.nextTable(table));
     ASSERT_FALSE(reader.warnings().empty());
     EXPECT_EQ(reader.warnings()[0].kind, dez::Warning::Kind::UnknownName);
+}
+
+// A style costs its id and little more: styles with the same attributes
+// share them, so a million empty styles do not take a million copies.
+TEST(Styles, SameAttributesAreKeptOnceAndFoundById)
+{
+    std::string styles;
+    for (int i = 0; i < 20000; ++i) styles += "<c:Style id=\"s" + std::to_string(i) + "\" />";
+    styles +=
+        "<c:Style id=\"red\"><c:Font color=\"#FF0000\" /></c:Style>"
+        "<c:Style id=\"red2\"><c:Font color=\"#ff0000\" /></c:Style>"
+        "<c:Style id=\"s7\"><c:Font bold=\"true\" /></c:Style>";  // defined twice: the first counts
+    Reader reader = Reader::fromMemory(documentWith(tableWith(rowWith("a")), styles));
+    EXPECT_EQ(reader.styleCount(), 20002u);
+    const dez::Style* first = reader.findStyle("s0");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(reader.findStyle("s19999"), first);
+    EXPECT_EQ(reader.findStyle("s7"), first);
+    EXPECT_FALSE(first->bold.has_value());
+    EXPECT_TRUE(first->id.empty());
+    const dez::Style* red = reader.findStyle("red");
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(reader.findStyle("red2"), red);
+    EXPECT_EQ(red->fontColor, (dez::Color {255, 0, 0}));
+    EXPECT_EQ(reader.findStyle("s20000"), nullptr);
+    EXPECT_EQ(reader.findStyle(""), nullptr);
+    ASSERT_EQ(reader.warnings().size(), 1u);
+    EXPECT_NE(reader.warnings()[0].message.find("\"s7\" is defined twice"), std::string::npos);
+
+    // readDocument gives every style with its id, in file order.
+    const Document read = dez::readDocumentFromMemory(documentWith(tableWith(rowWith("a")), styles));
+    ASSERT_EQ(read.styles.size(), 20002u);
+    EXPECT_EQ(read.styles[1].id, "s1");
+    EXPECT_EQ(read.styles[20001].id, "red2");
+    EXPECT_EQ(read.styles[20001].fontColor->hex(), "#ff0000");
+}
+
+// Each undefined id is named once, up to a cap; past it one warning says there are more.
+TEST(Styles, UndefinedIdsAreWarnedAboutUpToACap)
+{
+    std::string rows;
+    for (int i = 0; i < 300; ++i)
+        rows += "<t:Row><t:Cell t:styleID=\"u" + std::to_string(i % 150) + "\">x</t:Cell></t:Row>\r\n";
+    const Document read = dez::readDocumentFromMemory(documentWith(tableWith(rows)));
+    ASSERT_EQ(read.warnings.size(), 101u);
+    EXPECT_NE(read.warnings[0].find("t:styleID \"u0\" names no style"), std::string::npos);
+    EXPECT_NE(read.warnings[99].find("\"u99\""), std::string::npos);
+    EXPECT_NE(read.warnings[100].find("more t:styleID values that name no style"), std::string::npos);
+    EXPECT_EQ(read.tables.at(0).bodyRows.at(299).cells.at(0).styleId, "u149");  // the cell keeps what it says
 }
 
 // Each fixture is refused with the options used for every file, quickly.
@@ -684,6 +736,72 @@ TEST(OlderProducers, CodePageIsConvertedBeforeParsing)
         FAIL() << "no error";
     } catch (const ReadError& error) {
         EXPECT_EQ(error.line(), 4) << error.what();  // the font name
+    }
+}
+
+std::string inCodePage(const std::string& utf8, const char* codePage)
+{
+    iconv_t converter = ::iconv_open(codePage, "UTF-8");
+    EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1)) << codePage;
+    std::string in = utf8, out(utf8.size() * 4 + 16, '\0');
+    char* from = in.data();
+    char* to = out.data();
+    std::size_t left = in.size(), room = out.size();
+    EXPECT_NE(::iconv(converter, &from, &left, &to, &room), static_cast<std::size_t>(-1));
+    ::iconv_close(converter);
+    out.resize(out.size() - room);
+    return out;
+}
+
+// A file in another encoding than UTF-8 reads only when its code page is
+// named, whether it declares the encoding or its first bytes show it.
+TEST(Encodings, OnlyUtf8ReadsWithoutACodePage)
+{
+    const std::string body =
+        documentWith(tableWith(rowWith("Caf\xC3\xA9"))).substr(std::strlen("<?xml version=\"1.0\"?>"));
+    const auto declaring = [&](const char* encoding) {
+        return "<?xml version=\"1.0\" encoding=\"" + std::string(encoding) + "\"?>" + body;
+    };
+    struct EncodingCase {
+        const char* label;
+        std::string bytes;
+        const char* codePage;  // that reads it
+        const char* refusal;   // without it; null: reads as it is
+    };
+    const std::vector<EncodingCase> cases = {
+        {"UTF-8 declared", declaring("utf-8"), "UTF-8", nullptr},
+        {"byte-order mark", "\xEF\xBB\xBF" + declaring("UTF-8"), "UTF-8", nullptr},
+        {"Latin-1 declared", inCodePage(declaring("ISO-8859-1"), "ISO-8859-1"), "ISO-8859-1",
+         "the file declares the encoding ISO-8859-1, not UTF-8"},
+        {"ASCII declared", declaring("US-ASCII").replace(declaring("US-ASCII").find("Caf"), 5, "Cafe"), "US-ASCII",
+         "the file declares the encoding US-ASCII, not UTF-8"},
+        {"unknown declared", declaring("NO-SUCH-9").replace(declaring("NO-SUCH-9").find("Caf"), 5, "Cafe"), "UTF-8",
+         "the file declares the encoding NO-SUCH-9, not UTF-8"},
+        {"UTF-16", inCodePage(declaring("UTF-16"), "UTF-16"), "UTF-16", "the file is in UTF-16"},
+        {"UTF-16 without a byte-order mark", inCodePage(declaring("UTF-16"), "UTF-16LE"), "UTF-16LE",
+         "the file is in UTF-16"},
+        {"EBCDIC", inCodePage(declaring("IBM037"), "IBM037"), "IBM037", "the file is in EBCDIC"},
+    };
+    for (const EncodingCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.refusal) {
+            try {
+                dez::readDocumentFromMemory(c.bytes, {}, "enc.xml");
+                ADD_FAILURE() << "read without a code page";
+            } catch (const ReadError& error) {
+                EXPECT_NE(error.message().find(c.refusal), std::string::npos) << error.what();
+                EXPECT_NE(error.message().find("name its code page"), std::string::npos) << error.what();
+                EXPECT_TRUE(error.needsCodePage());
+            }
+        } else {
+            EXPECT_EQ(dez::readDocumentFromMemory(c.bytes).tables.at(0).bodyRows.at(0).cells.at(0).text, "Caf\xC3\xA9");
+        }
+        ReadOptions options;
+        options.codePage = c.codePage;
+        if (std::string(c.label) == "unknown declared") continue;  // a declaration, not a code page, is unknown
+        const Document read = dez::readDocumentFromMemory(c.bytes, options);
+        const std::string expected = std::string(c.label) == "ASCII declared" ? "Cafe" : "Caf\xC3\xA9";
+        EXPECT_EQ(read.tables.at(0).bodyRows.at(0).cells.at(0).text, expected);
     }
 }
 

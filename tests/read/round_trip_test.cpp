@@ -22,12 +22,16 @@ struct ExpectedStyle {
     CZVF_StyleAttributes* make() const;
 };
 
-std::string colourText(unsigned long bgr)
+// The host's 0x00BBGGRR as the colour the reader gives, and back.
+dez::Color fromBgr(unsigned long bgr)
 {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", static_cast<unsigned>(bgr & 0xFF),
-                  static_cast<unsigned>((bgr >> 8) & 0xFF), static_cast<unsigned>((bgr >> 16) & 0xFF));
-    return text;
+    return dez::Color {static_cast<std::uint8_t>(bgr & 0xFF), static_cast<std::uint8_t>((bgr >> 8) & 0xFF),
+                       static_cast<std::uint8_t>((bgr >> 16) & 0xFF)};
+}
+
+unsigned long bgrOf(const dez::Color& colour)
+{
+    return colour.red | static_cast<unsigned long>(colour.green) << 8 | static_cast<unsigned long>(colour.blue) << 16;
 }
 
 // Every attribute of a style, for comparing and for messages.
@@ -35,7 +39,11 @@ std::string describe(const dez::Style& s)
 {
     std::ostringstream out;
     auto put = [&out](const char* name, const auto& value) {
-        if (value) out << name << '=' << *value << ' ';
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::optional<dez::Color>>) {
+            if (value) out << name << '=' << value->hex() << ' ';
+        } else {
+            if (value) out << name << '=' << *value << ' ';
+        }
     };
     put("fontName", s.fontName);
     put("fontSize", s.fontSize);
@@ -159,19 +167,19 @@ public:
             s.fontName = plain;
         }
         if (chance(30)) s.fontSize = anyInt();
-        if (chance(30)) s.fontColor = std::to_string(colour());  // converted in make()
+        if (chance(30)) s.fontColor = fromBgr(colour());
         if (chance(30)) s.bold = chance(50);
         if (chance(20)) s.italic = chance(50);
         if (chance(20)) s.underline = chance(50);
         if (chance(20)) s.strikethrough = chance(50);
         for (dez::Border& border : s.borders) {
             if (chance(15)) border.width = anyInt();
-            if (chance(15)) border.color = std::to_string(colour());
+            if (chance(15)) border.color = fromBgr(colour());
             if (chance(15)) border.lineStyle = anyInt();
         }
-        if (chance(25)) s.backgroundColor = std::to_string(colour());
+        if (chance(25)) s.backgroundColor = fromBgr(colour());
         if (chance(20)) s.pattern = anyInt();
-        if (chance(20)) s.patternColor = std::to_string(colour());
+        if (chance(20)) s.patternColor = fromBgr(colour());
         if (chance(25)) s.horizontal = chance(70) ? below(3) : anyInt();
         if (chance(25)) s.vertical = chance(70) ? below(3) : anyInt();
         if (chance(20)) s.wrapText = chance(50);
@@ -193,13 +201,12 @@ private:
     bool m_literal = false;
 };
 
-// Colours are generated as decimal BGR values in the optional strings; here
-// they go to the API and become "#rrggbb" in the expectation.
+// The style set that makes the expected style.
 CZVF_StyleAttributes* ExpectedStyle::make() const
 {
     auto* set = new CZVF_StyleAttributes;
     const dez::Style& s = style;
-    auto bgr = [](const std::optional<std::string>& value) { return std::stoul(*value); };
+    auto bgr = [](const std::optional<dez::Color>& value) { return bgrOf(*value); };
     if (s.fontName) set->SetFont_Name(s.fontName->c_str());
     if (s.fontSize) set->SetFont_Size(*s.fontSize);
     if (s.fontColor) set->SetFont_Color(bgr(s.fontColor));
@@ -229,18 +236,10 @@ CZVF_StyleAttributes* ExpectedStyle::make() const
     return set;
 }
 
-// The style as the reader must give it: colours as "#rrggbb", font name
-// and number format as read back.
+// The style as the reader must give it: font name and number format as read back.
 std::string expectedDescription(const ExpectedStyle& made)
 {
     dez::Style s = made.style;
-    auto convert = [](std::optional<std::string>& value) {
-        if (value) value = colourText(std::stoul(*value));
-    };
-    convert(s.fontColor);
-    convert(s.backgroundColor);
-    convert(s.patternColor);
-    for (dez::Border& border : s.borders) convert(border.color);
     std::string unused;
     for (std::optional<std::string>* text : {&s.fontName, &s.numberFormat}) {
         if (!*text) continue;

@@ -93,11 +93,11 @@ TEST(CombineStyles, TheMostSpecificStyleWinsEachAttribute)
     table.fontName = "Table";
     table.bold = true;
     table.borders[dez::BorderTop].lineStyle = 1;
-    table.borders[dez::BorderTop].color = "#111111";
+    table.borders[dez::BorderTop].color = dez::Color::fromRgb(0x111111);
     column.fontName = "Column";
     column.horizontal = 2;
     row.bold = false;
-    row.borders[dez::BorderTop].color = "#222222";
+    row.borders[dez::BorderTop].color = dez::Color::fromRgb(0x222222);
     cell.numberFormat = "0.00";
     cell.fontName = "Cell";
 
@@ -107,7 +107,7 @@ TEST(CombineStyles, TheMostSpecificStyleWinsEachAttribute)
     EXPECT_EQ(all.horizontal, 2);
     EXPECT_EQ(all.numberFormat, "0.00");
     EXPECT_EQ(all.borders[dez::BorderTop].lineStyle, 1);  // from the table, the row only recolours it
-    EXPECT_EQ(all.borders[dez::BorderTop].color, "#222222");
+    EXPECT_EQ(all.borders[dez::BorderTop].color, dez::Color::fromRgb(0x222222));
 
     const dez::Style tableAndColumn = dez::combineStyles(&table, &column, nullptr, nullptr);
     EXPECT_EQ(tableAndColumn.fontName, "Column");
@@ -144,14 +144,14 @@ TEST(TableView, CombinesStylesTableColumnRowCellAndHandsOutEachCombinationOnce)
     EXPECT_EQ(style(0, 0).horizontal, 1);
     // Row 1: the cell's own style wins, and two equal styles make one combination.
     EXPECT_EQ(style(1, 1).horizontal, 2);
-    EXPECT_EQ(style(1, 1).backgroundColor, "#222222");
+    EXPECT_EQ(style(1, 1).backgroundColor, dez::Color::fromRgb(0x222222));
     EXPECT_EQ(style(1, 1).fontName, "Table");
     EXPECT_NE(rows[1].cells[0].style, rows[1].cells[1].style);  // the column style differs
     // Row 2: an undefined id counts as none; equal combined styles share an index.
     EXPECT_EQ(rows[2].cells[1].style, rows[1].cells[1].style);
     EXPECT_EQ(style(2, 0).fontSize, 10);
     EXPECT_FALSE(style(2, 0).bold.has_value());
-    EXPECT_EQ(style(2, 0).backgroundColor, "#111111");
+    EXPECT_EQ(style(2, 0).backgroundColor, dez::Color::fromRgb(0x111111));
     // Table with column and row, with row, with column and x, with x (or its equal), with column: only
     // what a cell shows (the table's style alone is no cell's).
     EXPECT_FALSE(view.styles()[0].fontName.has_value());

@@ -112,8 +112,7 @@ TEST(XlsxStyles, KeysTellEveryAttributeApart)
     EXPECT_NE(styleKey(a), styleKey(b));
     a = b = dez::Style {};
     a.id = "s1";
-    a.line = 7;
-    EXPECT_EQ(styleKey(a), styleKey(b));  // where a style stands does not matter
+    EXPECT_EQ(styleKey(a), styleKey(b));  // the id does not matter
 }
 
 TEST(XlsxStyles, BordersTakeTheNearestWorkbookStyle)

@@ -1,3 +1,4 @@
+#include "format/vocabulary.h"
 #include "check.h"
 
 #include "common.h"
@@ -27,8 +28,8 @@ extern const char* const kSchema;  // docs/schema/dez.rng, built in
 
 namespace {
 
-constexpr const char* kCommon = "http://dez.invalid/Common";
-constexpr const char* kTable = "http://dez.invalid/Table";
+constexpr const char* kCommon = dez::format::kCommonNamespace;
+constexpr const char* kTable = dez::format::kTableNamespace;
 
 struct CheckOptions {
     FileOptions files;
@@ -39,39 +40,14 @@ struct CheckOptions {
 // (prefix c, t or none, as the format's namespaces).
 const std::map<std::string, std::set<std::string>>& knownNames()
 {
-    static const std::map<std::string, std::set<std::string>> names = {
-        {"DocRoot", {"version"}},
-        {"DocInfo", {}},
-        {"Styles", {}},
-        {"Table", {"id"}},
-        {"c:Created", {}},
-        {"c:Company", {}},
-        {"c:LastModified", {}},
-        {"c:Style", {"id"}},
-        {"c:Font", {"fontName", "size", "color", "bold", "weight", "italic", "underline", "strikethrough"}},
-        {"c:Borders", {}},
-        {"c:Border", {"position", "width", "color", "lineStyle"}},
-        {"c:Interior", {"color", "pattern", "patternColor"}},
-        {"c:Alignment", {"horizontal", "vertical", "wrapText", "rotate", "lineSpace", "shrink", "clip"}},
-        {"c:Protection", {"hidden", "locked"}},
-        {"c:NumberFormat", {}},
-        {"t:DataStyles", {}},
-        {"t:Sheet", {"t:name"}},
-        {"t:Table", {"t:rowHeight", "t:headRowHeight", "t:columnWidth", "t:styleID"}},
-        {"t:ColumnGroup", {}},
-        {"t:Column", {"t:width", "t:mergeable", "t:group", "t:resizeable", "t:moveable", "t:styleID"}},
-        {"t:Head", {}},
-        {"t:Body", {}},
-        {"t:Row", {"t:mergeable", "t:resizeable", "t:height", "t:styleID"}},
-        {"t:Cell", {"t:styleID"}},
-        {"t:SheetOptions", {}},
-        {"t:GridLine", {"t:headVertical", "t:headHorizon", "t:bodyVertical", "t:bodyHorizon"}},
-        {"t:PrintInfo", {}},
-        {"t:ActiveCell", {"t:row", "t:column"}},
-        {"t:Selections", {}},
-        {"t:MergeBlocks", {}},
-        {"t:Block", {"t:top", "t:left", "t:right", "t:bottom"}},
-    };
+    static const std::map<std::string, std::set<std::string>> names = [] {
+        std::map<std::string, std::set<std::string>> known;
+        for (const dez::format::ElementAttributes& entry : dez::format::kElementAttributes) {
+            auto& attributes = known[std::string(entry.element->qualified)];
+            for (std::size_t i = 0; i < entry.count; ++i) attributes.emplace(entry.attributes[i]->qualified);
+        }
+        return known;
+    }();
     return names;
 }
 

@@ -79,7 +79,8 @@ Failure readFailure(const ReadError& error)
     const std::size_t at = message.find(option);
     if (at != std::string::npos)
         message.replace(at, option.size(), "--code-page NAME");
-    else if (message.find("another code page") != std::string::npos && message.find("--code-page") == std::string::npos)
+    else if ((error.needsCodePage() || message.find("another code page") != std::string::npos)
+             && message.find("--code-page") == std::string::npos)
         message += " (--code-page NAME)";
     return Failure(message);
 }

@@ -7,10 +7,9 @@ namespace dez::tool {
 
 namespace {
 
-bool isColour(const std::optional<std::string>& value)
+bool isColour(const std::optional<Color>& value)
 {
-    if (!value || value->size() != 7 || (*value)[0] != '#') return false;
-    return std::all_of(value->begin() + 1, value->end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+    return value.has_value();
 }
 
 int clamp(int value, int low, int high)
@@ -54,7 +53,7 @@ std::string cssDeclarations(const Style& s)
         if (!family.empty()) add("font-family:" + family);
     }
     if (s.fontSize && *s.fontSize > 0) add("font-size:" + std::to_string(clamp(*s.fontSize, 1, 400)) + "pt");
-    if (isColour(s.fontColor)) add("color:" + *s.fontColor);
+    if (isColour(s.fontColor)) add("color:" + s.fontColor->hex());
     if (s.bold)
         add(std::string("font-weight:") + (*s.bold ? "bold" : "normal"));
     else if (s.weight && *s.weight > 0)
@@ -76,14 +75,15 @@ std::string cssDeclarations(const Style& s)
             int width = clamp(b.width.value_or(1), 0, 100);
             if (width == 0) width = 1;
             if (std::string(style) == "double") width = std::max(width, 3);
-            value = std::to_string(width) + "px " + style + " " + (isColour(b.color) ? *b.color : "#000000");
+            value = std::to_string(width) + "px " + style + " " + (isColour(b.color) ? b.color->hex() : "#000000");
         }
         add(std::string("border-") + sides[i] + ":" + value);
     }
     const bool fill = !s.pattern || *s.pattern != 0;
-    if (fill && isColour(s.backgroundColor)) add("background-color:" + *s.backgroundColor);
+    if (fill && isColour(s.backgroundColor)) add("background-color:" + s.backgroundColor->hex());
     if (s.pattern && *s.pattern >= 2 && isColour(s.patternColor))
-        add("background-image:repeating-linear-gradient(45deg," + *s.patternColor + " 0 1px,transparent 1px 4px)");
+        add("background-image:repeating-linear-gradient(45deg," + s.patternColor->hex()
+            + " 0 1px,transparent 1px 4px)");
     if (s.horizontal) {
         static const char* const h[] = {"left", "center", "right"};
         if (*s.horizontal >= 0 && *s.horizontal <= 2) add(std::string("text-align:") + h[*s.horizontal]);

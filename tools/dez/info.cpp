@@ -68,7 +68,7 @@ void run(const InfoOptions& options)
     if (options.json) {
         text = "{\"file\":" + jsonString(file) + ",\"bytes\":" + (bytes >= 0 ? std::to_string(bytes) : "null")
                + ",\"lastModified\":" + jsonString(reader.lastModified())
-               + ",\"styles\":" + std::to_string(reader.styles().size()) + ",\"tables\":[";
+               + ",\"styles\":" + std::to_string(reader.styleCount()) + ",\"tables\":[";
         for (std::size_t i = 0; i < tables.size(); ++i) {
             const TableInfo& t = tables[i];
             text += std::string(i ? "," : "") + "{\"name\":" + jsonString(t.name)
@@ -84,7 +84,7 @@ void run(const InfoOptions& options)
         text = "File:          " + (file == "-" ? std::string("(standard input)") : file) + "\n";
         if (bytes >= 0) text += "Bytes:         " + std::to_string(bytes) + "\n";
         text += "Last modified: " + reader.lastModified() + "\n";
-        text += "Styles:        " + std::to_string(reader.styles().size()) + "\n";
+        text += "Styles:        " + std::to_string(reader.styleCount()) + "\n";
         text += "Tables:        " + std::to_string(tables.size()) + "\n";
         for (std::size_t i = 0; i < tables.size(); ++i) {
             const TableInfo& t = tables[i];

@@ -81,6 +81,10 @@ void put(std::string& key, const std::optional<int>& value)
     key += value ? 'i' + std::to_string(*value) + ';' : std::string("-");
 }
 
+void put(std::string& key, const std::optional<dez::Color>& value)
+{
+    key += value ? 'c' + std::to_string(value->rgb()) + ';' : std::string("-");
+}
 void put(std::string& key, const std::optional<bool>& value)
 {
     key += !value ? '-' : *value ? 'T' : 'F';
@@ -208,12 +212,10 @@ std::optional<double> plainNumber(std::string_view text)
     return value;
 }
 
-std::optional<unsigned> parseColor(const std::optional<std::string>& color)
+std::optional<unsigned> parseColor(const std::optional<dez::Color>& color)
 {
-    if (!color || color->size() != 7 || (*color)[0] != '#') return std::nullopt;
-    for (std::size_t i = 1; i < 7; ++i)
-        if (!isHex((*color)[i])) return std::nullopt;
-    return static_cast<unsigned>(std::strtoul(color->c_str() + 1, nullptr, 16));
+    if (!color) return std::nullopt;
+    return color->rgb();
 }
 
 std::string styleKey(const dez::Style& s)

@@ -58,7 +58,7 @@ std::string workbookText(std::string_view text, bool& cut);
 std::optional<double> plainNumber(std::string_view text);
 
 // "#rrggbb" as 0xRRGGBB.
-std::optional<unsigned> parseColor(const std::optional<std::string>& color);
+std::optional<unsigned> parseColor(const std::optional<dez::Color>& color);
 
 // A canonical text of every attribute of `style` (not its id or position):
 // equal keys make one workbook format.
