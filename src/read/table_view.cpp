@@ -148,7 +148,9 @@ struct TableView::Impl {
     std::unordered_map<StyleSources, std::uint32_t, StyleSourcesHash> bySources;
     std::vector<int> columnStyles;           // of the current table
     std::vector<std::uint32_t> plainStyles;  // per column, for cells without a style of their own
-    int plainRow = INT_MIN;                  // the row style plainStyles are for
+    std::vector<unsigned> plainVersion;      // plainStyles[c] is good when plainVersion[c] == plainRow
+    unsigned plainRow = 1;                   // counts the row styles met
+    int plainRowStyle = INT_MIN;
     int tableStyle = -1;
 
     // Warnings.
@@ -163,14 +165,9 @@ struct TableView::Impl {
     long long longRows = 0, hiddenTexts = 0;
 
     // Merge blocks of the current part (head, then body).
-    struct Mark {
-        int rowSpan = 0, colSpan = 0;  // at a block's first cell
-        bool covered = false;
-    };
     Section part = Section::Head;
     std::multimap<int, MergeBlock> pending;  // kept, not begun yet, by top
-    std::vector<MergeBlock> active;          // kept, covering the rows being handed out
-    std::vector<Mark> marks;
+    std::map<int, MergeBlock> active;        // kept, over the row being handed out, by left column
 
     // Rows.
     Row row;
@@ -236,14 +233,15 @@ struct TableView::Impl {
         next = 0;
         pending.clear();
         active.clear();
-        marks.assign(static_cast<std::size_t>(width), Mark {});
 
         tableStyle = styleIndex(table.styleId);
         columnStyles.resize(static_cast<std::size_t>(width));
         for (int c = 0; c < width; ++c)
             columnStyles[static_cast<std::size_t>(c)] = styleIndex(table.columns[static_cast<std::size_t>(c)].styleId);
         plainStyles.assign(static_cast<std::size_t>(width), 0);
-        plainRow = INT_MIN;
+        plainVersion.assign(static_cast<std::size_t>(width), 0);
+        ++plainRow;
+        plainRowStyle = INT_MIN;
         bySources.clear();
 
         startPart(Section::Head);
@@ -289,26 +287,60 @@ struct TableView::Impl {
                      + " cells under merge blocks are left out (only the first cell of a block shows)");
     }
 
+    // The kept blocks that cover row r, by their left column.
     void place(int r)
     {
+        // Ended blocks go first: a block starting here may have the left column of one that ended.
+        for (auto it = active.begin(); it != active.end();)
+            it = it->second.bottom < r ? active.erase(it) : std::next(it);
         for (auto it = pending.begin(); it != pending.end() && it->first <= r;) {
-            active.push_back(it->second);
+            active.emplace(it->second.left, it->second);
             it = pending.erase(it);
-        }
-        active.erase(std::remove_if(active.begin(), active.end(), [r](const MergeBlock& b) { return b.bottom < r; }),
-                     active.end());
-        std::fill(marks.begin(), marks.end(), Mark {});
-        for (const MergeBlock& b : active) {
-            for (int c = b.left; c <= b.right; ++c) marks[static_cast<std::size_t>(c)].covered = true;
-            if (b.top == r) {
-                Mark& first = marks[static_cast<std::size_t>(b.left)];
-                first.covered = false;
-                first.rowSpan = b.bottom - b.top + 1;
-                first.colSpan = b.right - b.left + 1;
-            }
         }
     }
 
+    // The combined style of cell c of the current row, whose row style is rowStyle.
+    std::uint32_t cellStyle(std::size_t c, const Cell* from, int rowStyle)
+    {
+        if (!options.styles) return 0;
+        const int own = from ? styleIndex(from->styleId) : -1;
+        if (own >= 0) return combinedIndex({tableStyle, columnStyles[c], rowStyle, own});
+        if (plainVersion[c] != plainRow) {
+            plainStyles[c] = combinedIndex({tableStyle, columnStyles[c], rowStyle, -1});
+            plainVersion[c] = plainRow;
+        }
+        return plainStyles[c];
+    }
+
+    void addCell(ViewRow& out, std::size_t c, CellPlace place, int rowStyle)
+    {
+        Row& source = row;
+        Cell* from = c < source.cells.size() ? &source.cells[c] : nullptr;
+        out.cells.emplace_back();
+        ViewCell& cell = out.cells.back();
+        if (from) cell.text = std::move(from->text);
+        cell.style = cellStyle(c, from, rowStyle);
+        cell.place = place;
+        cell.column = static_cast<int>(c);
+    }
+
+    // Cells [from, to) of the current row lie under a block: their texts are
+    // counted as hidden, or handed out when the caller keeps them.
+    void hide(ViewRow& out, std::size_t from, std::size_t to, int rowStyle)
+    {
+        to = std::min(to, row.cells.size());
+        for (std::size_t c = from; c < to; ++c) {
+            if (row.cells[c].text.empty()) continue;
+            if (options.hideCoveredTexts)
+                ++hiddenTexts;
+            else
+                addCell(out, c, CellPlace::Hidden, rowStyle);
+        }
+    }
+
+    // Hands out the current row: every cell but those under a block, so
+    // that a row costs its shown cells and the blocks over it, not the
+    // columns a block spans.
     void handOut(ViewRow& out)
     {
         Row& source = row;
@@ -316,48 +348,34 @@ struct TableView::Impl {
         out.section = section;
         out.number = r;
         out.line = source.line;
-        out.cells.resize(static_cast<std::size_t>(width));
+        out.cells.clear();
         if (static_cast<int>(source.cells.size()) > declared) ++longRows;
 
-        const bool merged = !active.empty() || !pending.empty();
-        if (merged) place(r);
         int rowStyle = -1;
         if (options.styles) {
             rowStyle = styleIndex(source.styleId);
-            if (rowStyle != plainRow) {
-                for (std::size_t c = 0; c < plainStyles.size(); ++c)
-                    plainStyles[c] = combinedIndex({tableStyle, columnStyles[c], rowStyle, -1});
-                plainRow = rowStyle;
+            if (rowStyle != plainRowStyle) {
+                plainRowStyle = rowStyle;
+                ++plainRow;  // the cached plain styles are for another row style
             }
         }
-        for (std::size_t c = 0; c < out.cells.size(); ++c) {
-            ViewCell& cell = out.cells[c];
-            Cell* from = c < source.cells.size() ? &source.cells[c] : nullptr;
-            if (from)
-                cell.text = std::move(from->text);
-            else
-                cell.text.clear();
-            cell.style = 0;
-            if (options.styles) {
-                const int own = from ? styleIndex(from->styleId) : -1;
-                cell.style = own < 0 ? plainStyles[c] : combinedIndex({tableStyle, columnStyles[c], rowStyle, own});
+        if (!active.empty() || !pending.empty()) place(r);
+        std::size_t c = 0;
+        const auto shown = [&](std::size_t end) {
+            for (; c < end; ++c) addCell(out, c, CellPlace::Shown, rowStyle);
+        };
+        for (const auto& [left, block] : active) {
+            shown(static_cast<std::size_t>(left));
+            if (block.top == r) {
+                addCell(out, c, CellPlace::BlockStart, rowStyle);
+                out.cells.back().rowSpan = block.bottom - block.top + 1;
+                out.cells.back().colSpan = block.right - block.left + 1;
+                ++c;
             }
-            cell.place = CellPlace::Shown;
-            cell.rowSpan = cell.colSpan = 1;
-            if (!merged) continue;
-            const Mark& mark = marks[c];
-            if (mark.covered) {
-                cell.place = CellPlace::Hidden;
-                if (options.hideCoveredTexts && !cell.text.empty()) {
-                    ++hiddenTexts;
-                    cell.text.clear();
-                }
-            } else if (mark.rowSpan > 0) {
-                cell.place = CellPlace::BlockStart;
-                cell.rowSpan = mark.rowSpan;
-                cell.colSpan = mark.colSpan;
-            }
+            hide(out, c, static_cast<std::size_t>(block.right) + 1, rowStyle);
+            c = static_cast<std::size_t>(block.right) + 1;
         }
+        shown(static_cast<std::size_t>(width));
     }
 
     bool nextRow(ViewRow& out)

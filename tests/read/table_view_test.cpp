@@ -146,16 +146,16 @@ TEST(TableView, CombinesStylesTableColumnRowCellAndHandsOutEachCombinationOnce)
     EXPECT_EQ(style(1, 1).horizontal, 2);
     EXPECT_EQ(style(1, 1).backgroundColor, "#222222");
     EXPECT_EQ(style(1, 1).fontName, "Table");
-    EXPECT_EQ(rows[1].cells[1].style, view.styles().size() - 1);
     EXPECT_NE(rows[1].cells[0].style, rows[1].cells[1].style);  // the column style differs
     // Row 2: an undefined id counts as none; equal combined styles share an index.
     EXPECT_EQ(rows[2].cells[1].style, rows[1].cells[1].style);
     EXPECT_EQ(style(2, 0).fontSize, 10);
     EXPECT_FALSE(style(2, 0).bold.has_value());
     EXPECT_EQ(style(2, 0).backgroundColor, "#111111");
-    // Table with column and row, with row, with column, alone, with column and x, with x (or its equal).
+    // Table with column and row, with row, with column and x, with x (or its equal), with column:
+    // only the combinations some cell shows.
     EXPECT_FALSE(view.styles()[0].fontName.has_value());
-    EXPECT_EQ(view.styles().size(), 1u + 6u);
+    EXPECT_EQ(view.styles().size(), 1u + 5u);
 }
 
 TEST(TableView, StylesAndMergesCanBeLeftToOutputsThatShowNeither)
@@ -177,16 +177,31 @@ TEST(TableView, StylesAndMergesCanBeLeftToOutputsThatShowNeither)
     EXPECT_EQ(allWarnings(view), "");
 }
 
+// The cell of a row at a column; null where a block hides it.
+const dez::ViewCell* at(const ViewRow& row, int column)
+{
+    for (const dez::ViewCell& cell : row.cells)
+        if (cell.column == column) return &cell;
+    return nullptr;
+}
+
 // Places and spans as one string per row: "." shown, "x" hidden, "RxC" a block's first cell.
-std::string layout(const std::vector<ViewRow>& rows)
+std::string layout(const std::vector<ViewRow>& rows, int width = 3)
 {
     std::string text;
     for (const ViewRow& r : rows) {
-        for (const dez::ViewCell& cell : r.cells)
-            text += cell.place == CellPlace::Shown ? std::string(".")
-                    : cell.place == CellPlace::Hidden
-                        ? std::string("x")
-                        : std::to_string(cell.rowSpan) + "x" + std::to_string(cell.colSpan);
+        int last = -1;
+        for (const dez::ViewCell& cell : r.cells) {
+            EXPECT_GT(cell.column, last);  // in column order
+            last = cell.column;
+        }
+        for (int c = 0; c < width; ++c) {
+            const dez::ViewCell* cell = at(r, c);
+            text += !cell || cell->place == CellPlace::Hidden ? std::string("x")
+                    : cell->place == CellPlace::Shown
+                        ? std::string(".")
+                        : std::to_string(cell->rowSpan) + "x" + std::to_string(cell->colSpan);
+        }
         text += '|';
     }
     return text;
@@ -205,6 +220,7 @@ TEST(TableView, MergeBlocksAreKeptOrLeftOutUnderOnePolicy)
     };
     const Case cases[] = {
         {"kept in head and body", {{0, 0, 0, 1, true}, {2, 1, 2, 3}}, "2x1..|x..|.2x2x|.xx|...|...|", ""},
+        {"starting where one ended", {{0, 0, 0, 1, true}, {2, 0, 1, 3}}, "2x1..|x..|2x2x.|xx.|...|...|", ""},
         {"inverted",
          {{3, 1, 0, 3}},
          "...|...|...|...|...|...|",
@@ -259,19 +275,22 @@ TEST(TableView, CoveredTextsAreHiddenWithOneWarningOrKeptWhenAsked)
     {
         TableView view(dez::Reader::fromMemory(xml));
         const std::vector<ViewRow> rows = readAll(view);
-        EXPECT_EQ(rows[0].cells[0].text, "a");
-        EXPECT_EQ(rows[0].cells[1].text, "");
-        EXPECT_EQ(rows[1].cells[0].text, "");
-        EXPECT_EQ(rows[1].cells[2].text, "f");
+        ASSERT_EQ(rows[0].cells.size(), 2u);  // the block's first cell, and c
+        EXPECT_EQ(at(rows[0], 0)->text, "a");
+        EXPECT_EQ(at(rows[0], 2)->text, "c");
+        ASSERT_EQ(rows[1].cells.size(), 1u);
+        EXPECT_EQ(at(rows[1], 2)->text, "f");
         EXPECT_NE(allWarnings(view).find("the texts of 2 cells under merge blocks are left out"), std::string::npos);
     }
     dez::ViewOptions keep;
     keep.hideCoveredTexts = false;
     TableView view(dez::Reader::fromMemory(xml), keep);
     const std::vector<ViewRow> rows = readAll(view);
-    EXPECT_EQ(rows[0].cells[1].text, "b");
-    EXPECT_EQ(rows[0].cells[1].place, CellPlace::Hidden);
-    EXPECT_EQ(rows[1].cells[0].text, "d");
+    ASSERT_NE(at(rows[0], 1), nullptr);
+    EXPECT_EQ(at(rows[0], 1)->text, "b");
+    EXPECT_EQ(at(rows[0], 1)->place, CellPlace::Hidden);
+    EXPECT_EQ(at(rows[1], 0)->text, "d");
+    EXPECT_EQ(at(rows[1], 1), nullptr);  // hidden and empty: not handed out
     EXPECT_EQ(allWarnings(view), "");
 }
 
@@ -300,7 +319,7 @@ TEST(TableView, LongRowsWidenTheTableWithOneWarning)
         {"h1", "h2", "", ""}, {"a", "", "", ""}, {"b", "c", "d", "e"}, {"f", "g", "h", ""}};
     EXPECT_EQ(texts, expected);
     // A block beyond the declared columns is inside the widened table.
-    EXPECT_EQ(layout(rows), "....|..2x1.|..x.|....|");
+    EXPECT_EQ(layout(rows, 4), "....|..2x1.|..x.|....|");
 
     // An empty table, and one whose rows are narrower than its columns.
     ASSERT_TRUE(view.nextTable());

@@ -77,7 +77,7 @@ void appendRow(std::string& line, const ViewRow& row, StyleClasses& classes, con
         if (cell.rowSpan > 1) line += " rowspan=\"" + std::to_string(cell.rowSpan) + "\"";
         if (cell.colSpan > 1) line += " colspan=\"" + std::to_string(cell.colSpan) + "\"";
         // A text the cell cuts (with an ellipsis) shows whole as the cell's tooltip.
-        const std::size_t c = static_cast<std::size_t>(&cell - row.cells.data());
+        const auto c = static_cast<std::size_t>(cell.column);
         if (!cell.text.empty() && isCut(cell.text, edges[c + static_cast<std::size_t>(cell.colSpan)] - edges[c])) {
             line += " title=\"";
             appendEscaped(line, cell.text);
