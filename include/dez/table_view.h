@@ -13,8 +13,7 @@
 //   with its spans and hides the cells it covers;
 // - rows longer than the table's columns: the table widens to its widest
 //   row, with one warning per table, so no cell is dropped.
-// Rows come out in order, each width() cells wide (less the cells merge
-// blocks hide), one at a time:
+// Rows come out in order, each exactly width() cells wide, one at a time:
 // the reader's first pass counts each part's rows and finds the widest row,
 // so the table's width and the fate of every merge block are known before
 // its first row, and the view holds no more than the reader does. Further
@@ -47,7 +46,8 @@ struct ViewCell {
     CellPlace place = CellPlace::Shown;
     // For BlockStart: the block's height in rows and width in columns.
     int rowSpan = 1, colSpan = 1;
-    int column = 0;  // from 0
+    // The cell's column, from 0.
+    int column = 0;
 };
 
 // One row as every output shows it.
@@ -56,11 +56,9 @@ struct ViewRow {
     // Counted from the table's top, head rows included (as merge blocks count).
     int number = 0;
     int line = 0;  // where the row's start tag stands in the file
-    // The cells an output shows, by column: every column of the table but
-    // those under a merge block, so a row costs its shown cells, not the
-    // columns its blocks span. A cell the file does not hold is empty. With
-    // ViewOptions::hideCoveredTexts false, a cell under a block that holds a
-    // text is there too, as Hidden.
+    // Exactly TableView::width() cells, in column order; a cell the file does
+    // not hold is empty. With ViewOptions::listHidden false, the cells hidden
+    // under a merge block are left out.
     std::vector<ViewCell> cells;
 };
 
@@ -75,6 +73,11 @@ struct ViewOptions {
     // warning per table that counts such texts. Outputs that have no merged
     // cells (CSV) keep the texts instead: nothing is lost there.
     bool hideCoveredTexts = true;
+    // List the cells hidden under merge blocks; false leaves them out of
+    // ViewRow::cells (a cell's column says where it stands), so that a row
+    // costs its shown cells and the blocks over it, not the table's width:
+    // for outputs that skip hidden cells anyway.
+    bool listHidden = true;
 };
 
 // Reads a document table by table and row by row, as described above. Every

@@ -249,6 +249,9 @@ public:
             py::gil_scoped_release release;
             found = m_reader->nextTable(table->table);
             if (found) {
+                // The reader counts the rows before the first one comes.
+                table->table.headRows.reserve(static_cast<std::size_t>(table->table.headRowCount));
+                table->table.bodyRows.reserve(static_cast<std::size_t>(table->table.bodyRowCount));
                 dez::Row row;
                 dez::Section section;
                 while (m_reader->nextRow(row, section))

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <queue>
 #include <unordered_map>
 #include <utility>
 
@@ -148,9 +150,9 @@ struct TableView::Impl {
     std::unordered_map<StyleSources, std::uint32_t, StyleSourcesHash> bySources;
     std::vector<int> columnStyles;           // of the current table
     std::vector<std::uint32_t> plainStyles;  // per column, for cells without a style of their own
-    std::vector<unsigned> plainVersion;      // plainStyles[c] is good when plainVersion[c] == plainRow
-    unsigned plainRow = 1;                   // counts the row styles met
-    int plainRowStyle = INT_MIN;
+    std::vector<unsigned> plainStamps;       // plainStyles[c] holds for plainRow when plainStamps[c] == plainStamp
+    unsigned plainStamp = 0;
+    int plainRow = INT_MIN;  // the row style plainStyles are for
     int tableStyle = -1;
 
     // Warnings.
@@ -165,9 +167,18 @@ struct TableView::Impl {
     long long longRows = 0, hiddenTexts = 0;
 
     // Merge blocks of the current part (head, then body).
+    struct Mark {
+        int rowSpan = 0, colSpan = 0;  // at a block's first cell
+        bool covered = false;
+    };
     Section part = Section::Head;
     std::multimap<int, MergeBlock> pending;  // kept, not begun yet, by top
-    std::map<int, MergeBlock> active;        // kept, over the row being handed out, by left column
+    std::vector<MergeBlock> active;          // kept, covering the rows being handed out
+    std::vector<Mark> marks;
+    // The same without listing hidden cells: the kept blocks over the row by
+    // left column, and when each ends (bottom, left).
+    std::map<int, MergeBlock> live;
+    std::priority_queue<std::pair<int, int>, std::vector<std::pair<int, int>>, std::greater<>> ends;
 
     // Rows.
     Row row;
@@ -233,15 +244,18 @@ struct TableView::Impl {
         next = 0;
         pending.clear();
         active.clear();
+        live.clear();
+        ends = {};
+        marks.assign(options.listHidden ? static_cast<std::size_t>(width) : 0, Mark {});
 
         tableStyle = styleIndex(table.styleId);
         columnStyles.resize(static_cast<std::size_t>(width));
         for (int c = 0; c < width; ++c)
             columnStyles[static_cast<std::size_t>(c)] = styleIndex(table.columns[static_cast<std::size_t>(c)].styleId);
         plainStyles.assign(static_cast<std::size_t>(width), 0);
-        plainVersion.assign(static_cast<std::size_t>(width), 0);
-        ++plainRow;
-        plainRowStyle = INT_MIN;
+        plainStamps.assign(static_cast<std::size_t>(width), 0);
+        plainStamp = 1;
+        plainRow = INT_MIN;
         bySources.clear();
 
         startPart(Section::Head);
@@ -287,60 +301,61 @@ struct TableView::Impl {
                      + " cells under merge blocks are left out (only the first cell of a block shows)");
     }
 
-    // The kept blocks that cover row r, by their left column.
     void place(int r)
     {
-        // Ended blocks go first: a block starting here may have the left column of one that ended.
-        for (auto it = active.begin(); it != active.end();)
-            it = it->second.bottom < r ? active.erase(it) : std::next(it);
         for (auto it = pending.begin(); it != pending.end() && it->first <= r;) {
-            active.emplace(it->second.left, it->second);
+            active.push_back(it->second);
             it = pending.erase(it);
+        }
+        active.erase(std::remove_if(active.begin(), active.end(), [r](const MergeBlock& b) { return b.bottom < r; }),
+                     active.end());
+        std::fill(marks.begin(), marks.end(), Mark {});
+        for (const MergeBlock& b : active) {
+            for (int c = b.left; c <= b.right; ++c) marks[static_cast<std::size_t>(c)].covered = true;
+            if (b.top == r) {
+                Mark& first = marks[static_cast<std::size_t>(b.left)];
+                first.covered = false;
+                first.rowSpan = b.bottom - b.top + 1;
+                first.colSpan = b.right - b.left + 1;
+            }
         }
     }
 
-    // The combined style of cell c of the current row, whose row style is rowStyle.
-    std::uint32_t cellStyle(std::size_t c, const Cell* from, int rowStyle)
+    // The style of cell c of the current row, whose own style is `own` (-1: none).
+    std::uint32_t cellStyle(std::size_t c, int rowStyle, int own)
     {
         if (!options.styles) return 0;
-        const int own = from ? styleIndex(from->styleId) : -1;
         if (own >= 0) return combinedIndex({tableStyle, columnStyles[c], rowStyle, own});
-        if (plainVersion[c] != plainRow) {
+        if (plainStamps[c] != plainStamp) {
             plainStyles[c] = combinedIndex({tableStyle, columnStyles[c], rowStyle, -1});
-            plainVersion[c] = plainRow;
+            plainStamps[c] = plainStamp;
         }
         return plainStyles[c];
     }
 
-    void addCell(ViewRow& out, std::size_t c, CellPlace place, int rowStyle)
+    // Fills `cell` as column c of the current row shows it when no block covers it.
+    void fillCell(ViewCell& cell, Row& source, std::size_t c, int rowStyle)
     {
-        Row& source = row;
         Cell* from = c < source.cells.size() ? &source.cells[c] : nullptr;
-        out.cells.emplace_back();
-        ViewCell& cell = out.cells.back();
-        if (from) cell.text = std::move(from->text);
-        cell.style = cellStyle(c, from, rowStyle);
-        cell.place = place;
+        if (from)
+            cell.text = std::move(from->text);
+        else
+            cell.text.clear();
+        cell.style = cellStyle(c, rowStyle, from ? styleIndex(from->styleId) : -1);
+        cell.place = CellPlace::Shown;
+        cell.rowSpan = cell.colSpan = 1;
         cell.column = static_cast<int>(c);
     }
 
-    // Cells [from, to) of the current row lie under a block: their texts are
-    // counted as hidden, or handed out when the caller keeps them.
-    void hide(ViewRow& out, std::size_t from, std::size_t to, int rowStyle)
+    // Counts the texts of the source cells first to last, which a block hides.
+    void countHidden(const Row& source, int first, int last)
     {
-        to = std::min(to, row.cells.size());
-        for (std::size_t c = from; c < to; ++c) {
-            if (row.cells[c].text.empty()) continue;
-            if (options.hideCoveredTexts)
-                ++hiddenTexts;
-            else
-                addCell(out, c, CellPlace::Hidden, rowStyle);
-        }
+        if (!options.hideCoveredTexts) return;
+        const int end = std::min(last + 1, static_cast<int>(source.cells.size()));
+        for (int c = first; c < end; ++c)
+            if (!source.cells[static_cast<std::size_t>(c)].text.empty()) ++hiddenTexts;
     }
 
-    // Hands out the current row: every cell but those under a block, so
-    // that a row costs its shown cells and the blocks over it, not the
-    // columns a block spans.
     void handOut(ViewRow& out)
     {
         Row& source = row;
@@ -348,34 +363,78 @@ struct TableView::Impl {
         out.section = section;
         out.number = r;
         out.line = source.line;
-        out.cells.clear();
         if (static_cast<int>(source.cells.size()) > declared) ++longRows;
 
         int rowStyle = -1;
         if (options.styles) {
             rowStyle = styleIndex(source.styleId);
-            if (rowStyle != plainRowStyle) {
-                plainRowStyle = rowStyle;
-                ++plainRow;  // the cached plain styles are for another row style
+            if (rowStyle != plainRow) {
+                ++plainStamp;
+                plainRow = rowStyle;
             }
         }
-        if (!active.empty() || !pending.empty()) place(r);
-        std::size_t c = 0;
-        const auto shown = [&](std::size_t end) {
-            for (; c < end; ++c) addCell(out, c, CellPlace::Shown, rowStyle);
+        if (!options.listHidden) return handOutShown(out, r, rowStyle);
+
+        out.cells.resize(static_cast<std::size_t>(width));
+        const bool merged = !active.empty() || !pending.empty();
+        if (merged) place(r);
+        for (std::size_t c = 0; c < out.cells.size(); ++c) {
+            ViewCell& cell = out.cells[c];
+            fillCell(cell, source, c, rowStyle);
+            if (!merged) continue;
+            const Mark& mark = marks[c];
+            if (mark.covered) {
+                cell.place = CellPlace::Hidden;
+                if (options.hideCoveredTexts && !cell.text.empty()) {
+                    ++hiddenTexts;
+                    cell.text.clear();
+                }
+            } else if (mark.rowSpan > 0) {
+                cell.place = CellPlace::BlockStart;
+                cell.rowSpan = mark.rowSpan;
+                cell.colSpan = mark.colSpan;
+            }
+        }
+    }
+
+    // The row without its hidden cells: the columns under a block are passed
+    // over as one range, so a row costs its shown cells and the blocks over it.
+    void handOutShown(ViewRow& out, int r, int rowStyle)
+    {
+        Row& source = row;
+        while (!ends.empty() && ends.top().first < r) {
+            live.erase(ends.top().second);
+            ends.pop();
+        }
+        for (auto it = pending.begin(); it != pending.end() && it->first <= r;) {
+            ends.emplace(it->second.bottom, it->second.left);
+            live.emplace(it->second.left, it->second);
+            it = pending.erase(it);
+        }
+        std::size_t count = 0;
+        const auto next = [&]() -> ViewCell& {
+            if (count == out.cells.size()) out.cells.emplace_back();
+            return out.cells[count++];
         };
-        for (const auto& [left, block] : active) {
-            shown(static_cast<std::size_t>(left));
-            if (block.top == r) {
-                addCell(out, c, CellPlace::BlockStart, rowStyle);
-                out.cells.back().rowSpan = block.bottom - block.top + 1;
-                out.cells.back().colSpan = block.right - block.left + 1;
-                ++c;
+        int c = 0;
+        for (auto it = live.begin();; ++it) {
+            const int stop = it == live.end() ? width : it->first;
+            for (; c < stop; ++c) fillCell(next(), source, static_cast<std::size_t>(c), rowStyle);
+            if (it == live.end()) break;
+            const MergeBlock& b = it->second;
+            if (b.top == r) {
+                ViewCell& cell = next();
+                fillCell(cell, source, static_cast<std::size_t>(b.left), rowStyle);
+                cell.place = CellPlace::BlockStart;
+                cell.rowSpan = b.bottom - b.top + 1;
+                cell.colSpan = b.right - b.left + 1;
+                countHidden(source, b.left + 1, b.right);
+            } else {
+                countHidden(source, b.left, b.right);
             }
-            hide(out, c, static_cast<std::size_t>(block.right) + 1, rowStyle);
-            c = static_cast<std::size_t>(block.right) + 1;
+            c = b.right + 1;
         }
-        shown(static_cast<std::size_t>(width));
+        out.cells.resize(count);
     }
 
     bool nextRow(ViewRow& out)

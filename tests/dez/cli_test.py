@@ -62,6 +62,17 @@ class ExitCodes(Files):
                     self.assertEqual(result.stderr.decode().count('\n'), 1, result.stderr)
                     self.assertTrue(result.stderr.startswith(b'dez: '))
 
+    def test_the_readers_messages_are_passed_on_unchanged(self):
+        cases = [(os.path.join(self.dir.name, 'nothere.xml'), '%s: cannot open: No such file or directory'),
+                 (self.write('empty.xml', ''), '%s: the file is empty'),
+                 (self.write('x.csv', 'a,b\r\n'), '%s:1:1: not an XML document')]
+        for path, message in cases:
+            for command in ('to-csv', 'to-html', 'to-xlsx', 'info'):
+                with self.subTest(path=os.path.basename(path), command=command):
+                    result = dez(command, path, '-o', os.path.join(self.dir.name, 'out'))
+                    self.assertEqual(result.returncode, 1)
+                    self.assertEqual(result.stderr.decode(), 'dez: %s\n' % (message % path))
+
     def test_a_file_in_another_code_page_is_told_the_commands_switch(self):
         doc = self.write('latin.xml', document([table('Caf\u00e9', [['x']])]).encode('latin-1'), 'wb')
         for command in ('to-csv', 'to-html', 'to-xlsx', 'info'):
@@ -236,8 +247,8 @@ class Check(Files):
         cases = [
             (self.write('x.csv', 'a,b\r\n1,2\r\n'), ':1:1: error: not an XML document'),
             (self.write('empty.xml', ''), 'empty.xml: error: the file is empty'),
-            (os.path.join(self.dir.name, 'nothere.xml'), 'nothere.xml: error: cannot open '),
-            (self.dir.name, ': error: cannot open '),
+            (os.path.join(self.dir.name, 'nothere.xml'), 'nothere.xml: error: cannot open: No such file'),
+            (self.dir.name, ': error: cannot open: Is a directory'),
         ]
         for path, expected in cases:
             with self.subTest(path=os.path.basename(path)):

@@ -152,8 +152,8 @@ TEST(TableView, CombinesStylesTableColumnRowCellAndHandsOutEachCombinationOnce)
     EXPECT_EQ(style(2, 0).fontSize, 10);
     EXPECT_FALSE(style(2, 0).bold.has_value());
     EXPECT_EQ(style(2, 0).backgroundColor, "#111111");
-    // Table with column and row, with row, with column and x, with x (or its equal), with column:
-    // only the combinations some cell shows.
+    // Table with column and row, with row, with column and x, with x (or its equal), with column: only
+    // what a cell shows (the table's style alone is no cell's).
     EXPECT_FALSE(view.styles()[0].fontName.has_value());
     EXPECT_EQ(view.styles().size(), 1u + 5u);
 }
@@ -177,31 +177,34 @@ TEST(TableView, StylesAndMergesCanBeLeftToOutputsThatShowNeither)
     EXPECT_EQ(allWarnings(view), "");
 }
 
-// The cell of a row at a column; null where a block hides it.
-const dez::ViewCell* at(const ViewRow& row, int column)
-{
-    for (const dez::ViewCell& cell : row.cells)
-        if (cell.column == column) return &cell;
-    return nullptr;
-}
-
 // Places and spans as one string per row: "." shown, "x" hidden, "RxC" a block's first cell.
-std::string layout(const std::vector<ViewRow>& rows, int width = 3)
+std::string layout(const std::vector<ViewRow>& rows)
 {
     std::string text;
     for (const ViewRow& r : rows) {
-        int last = -1;
+        for (const dez::ViewCell& cell : r.cells)
+            text += cell.place == CellPlace::Shown ? std::string(".")
+                    : cell.place == CellPlace::Hidden
+                        ? std::string("x")
+                        : std::to_string(cell.rowSpan) + "x" + std::to_string(cell.colSpan);
+        text += '|';
+    }
+    return text;
+}
+
+// The same from rows that leave hidden cells out: each cell stands at its column.
+std::string layoutByColumn(const std::vector<ViewRow>& rows, int width)
+{
+    std::string text;
+    for (const ViewRow& r : rows) {
+        std::vector<std::string> places(static_cast<std::size_t>(width), "x");
         for (const dez::ViewCell& cell : r.cells) {
-            EXPECT_GT(cell.column, last);  // in column order
-            last = cell.column;
+            EXPECT_NE(cell.place, CellPlace::Hidden);
+            places.at(static_cast<std::size_t>(cell.column)) =
+                cell.place == CellPlace::Shown ? std::string(".")
+                                               : std::to_string(cell.rowSpan) + "x" + std::to_string(cell.colSpan);
         }
-        for (int c = 0; c < width; ++c) {
-            const dez::ViewCell* cell = at(r, c);
-            text += !cell || cell->place == CellPlace::Hidden ? std::string("x")
-                    : cell->place == CellPlace::Shown
-                        ? std::string(".")
-                        : std::to_string(cell->rowSpan) + "x" + std::to_string(cell->colSpan);
-        }
+        for (const std::string& place : places) text += place;
         text += '|';
     }
     return text;
@@ -261,6 +264,11 @@ TEST(TableView, MergeBlocksAreKeptOrLeftOutUnderOnePolicy)
             EXPECT_NE(warnings.find("m.xml:1:"), std::string::npos) << warnings;  // the block's place
             EXPECT_NE(warnings.find("table 1 \"T\": "), std::string::npos) << warnings;
         }
+        // Rows without their hidden cells agree, cell for cell and warning for warning.
+        dez::ViewOptions shownOnly;
+        shownOnly.listHidden = false;
+        TableView sparse(dez::Reader::fromMemory(documentXml(tableXml(rows, 2, 3, c.blocks)), {}, "m.xml"), shownOnly);
+        EXPECT_EQ(layoutByColumn(readAll(sparse), 3), c.layout);
         ASSERT_EQ(got.size(), 6u);
         for (int r = 0; r < 6; ++r) {
             EXPECT_EQ(got[r].number, r);
@@ -275,22 +283,29 @@ TEST(TableView, CoveredTextsAreHiddenWithOneWarningOrKeptWhenAsked)
     {
         TableView view(dez::Reader::fromMemory(xml));
         const std::vector<ViewRow> rows = readAll(view);
-        ASSERT_EQ(rows[0].cells.size(), 2u);  // the block's first cell, and c
-        EXPECT_EQ(at(rows[0], 0)->text, "a");
-        EXPECT_EQ(at(rows[0], 2)->text, "c");
+        EXPECT_EQ(rows[0].cells[0].text, "a");
+        EXPECT_EQ(rows[0].cells[1].text, "");
+        EXPECT_EQ(rows[1].cells[0].text, "");
+        EXPECT_EQ(rows[1].cells[2].text, "f");
+        EXPECT_NE(allWarnings(view).find("the texts of 2 cells under merge blocks are left out"), std::string::npos);
+    }
+    {
+        dez::ViewOptions shownOnly;
+        shownOnly.listHidden = false;
+        TableView view(dez::Reader::fromMemory(xml), shownOnly);
+        const std::vector<ViewRow> rows = readAll(view);
         ASSERT_EQ(rows[1].cells.size(), 1u);
-        EXPECT_EQ(at(rows[1], 2)->text, "f");
+        EXPECT_EQ(rows[1].cells[0].column, 2);
+        EXPECT_EQ(rows[1].cells[0].text, "f");
         EXPECT_NE(allWarnings(view).find("the texts of 2 cells under merge blocks are left out"), std::string::npos);
     }
     dez::ViewOptions keep;
     keep.hideCoveredTexts = false;
     TableView view(dez::Reader::fromMemory(xml), keep);
     const std::vector<ViewRow> rows = readAll(view);
-    ASSERT_NE(at(rows[0], 1), nullptr);
-    EXPECT_EQ(at(rows[0], 1)->text, "b");
-    EXPECT_EQ(at(rows[0], 1)->place, CellPlace::Hidden);
-    EXPECT_EQ(at(rows[1], 0)->text, "d");
-    EXPECT_EQ(at(rows[1], 1), nullptr);  // hidden and empty: not handed out
+    EXPECT_EQ(rows[0].cells[1].text, "b");
+    EXPECT_EQ(rows[0].cells[1].place, CellPlace::Hidden);
+    EXPECT_EQ(rows[1].cells[0].text, "d");
     EXPECT_EQ(allWarnings(view), "");
 }
 
@@ -319,7 +334,7 @@ TEST(TableView, LongRowsWidenTheTableWithOneWarning)
         {"h1", "h2", "", ""}, {"a", "", "", ""}, {"b", "c", "d", "e"}, {"f", "g", "h", ""}};
     EXPECT_EQ(texts, expected);
     // A block beyond the declared columns is inside the widened table.
-    EXPECT_EQ(layout(rows, 4), "....|..2x1.|..x.|....|");
+    EXPECT_EQ(layout(rows), "....|..2x1.|..x.|....|");
 
     // An empty table, and one whose rows are narrower than its columns.
     ASSERT_TRUE(view.nextTable());

@@ -324,11 +324,11 @@ bool FileCheck::run()
     struct stat info {};
     const int known = m_file == "-" ? ::fstat(STDIN_FILENO, &info) : ::stat(m_file.c_str(), &info);
     if (known != 0) {
-        reportFile("cannot open " + m_file + ": " + std::strerror(errno));
+        reportFile(std::string("cannot open: ") + std::strerror(errno));
         return false;
     }
     if (S_ISDIR(info.st_mode)) {
-        reportFile("cannot open " + m_file + ": " + std::strerror(EISDIR));
+        reportFile(std::string("cannot open: ") + std::strerror(EISDIR));
         return false;
     }
     if (S_ISREG(info.st_mode) && info.st_size == 0) {
@@ -340,7 +340,7 @@ bool FileCheck::run()
     m_reader = m_file == "-" ? xmlReaderForFd(STDIN_FILENO, "-", encoding, parseOptions)
                              : xmlReaderForFile(m_file.c_str(), encoding, parseOptions);
     if (m_reader == nullptr) {
-        reportFile("cannot open " + m_file + ": " + std::strerror(errno ? errno : ENOENT));
+        reportFile(std::string("cannot open: ") + std::strerror(errno ? errno : ENOENT));
         return false;
     }
     std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> owner(m_reader, xmlFreeTextReader);

@@ -62,15 +62,14 @@ bool isCut(const std::string& text, long long width)
     return dez::layout::textWidth(text, true) + dez::layout::kCellPadding > width;
 }
 
-// Appends one row: a cell hidden under a merge block has no td of its own,
-// the block's first cell spans it. `edges` holds the page's column edges in
+// Appends one row, whose cells hidden under merge blocks are left out: the
+// block's first cell spans them. `edges` holds the page's column edges in
 // pixels (edges[c] is the left edge of column c, the last the table's width).
 void appendRow(std::string& line, const ViewRow& row, StyleClasses& classes, const std::vector<Style>& styles,
                const std::vector<long long>& edges)
 {
     line += "<tr>";
     for (const ViewCell& cell : row.cells) {
-        if (cell.place == CellPlace::Hidden) continue;
         const int number = classes.classFor(cell.style, styles);
         line += "<td";
         if (number > 0) line += " class=\"s" + std::to_string(number) + "\"";
@@ -106,7 +105,9 @@ void run(const HtmlOptions& options)
 {
     const std::string& file = options.files.files.front();
     Output output(options.files.output, options.files.files);
-    TableView view = openView(file, options.files.readOptions());
+    ViewOptions shown;  // a cell under a merge block has no td: the block's first cell spans it
+    shown.listHidden = false;
+    TableView view = openView(file, options.files.readOptions(), shown);
     StyleClasses classes;
 
     // The page's head (its styles, the list of tables) is known only at the
