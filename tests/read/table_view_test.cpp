@@ -223,6 +223,7 @@ TEST(TableView, MergeBlocksAreKeptOrLeftOutUnderOnePolicy)
     };
     const Case cases[] = {
         {"kept in head and body", {{0, 0, 0, 1, true}, {2, 1, 2, 3}}, "2x1..|x..|.2x2x|.xx|...|...|", ""},
+        {"starting where one ended", {{0, 0, 0, 1, true}, {2, 0, 1, 3}}, "2x1..|x..|2x2x.|xx.|...|...|", ""},
         {"inverted",
          {{3, 1, 0, 3}},
          "...|...|...|...|...|...|",

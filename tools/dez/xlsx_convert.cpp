@@ -243,13 +243,7 @@ class TableWriter {
 public:
     TableWriter(Workbook& workbook, lxw_worksheet* sheet, const dez::TableView& view, bool numbers,
                 const std::function<void(const std::string&)>& warn)
-        : m_workbook(workbook),
-          m_sheet(sheet),
-          m_view(view),
-          m_table(view.table()),
-          m_numbers(numbers),
-          m_warn(warn),
-          m_covering(static_cast<std::size_t>(view.width()), nullptr)
+        : m_workbook(workbook), m_sheet(sheet), m_view(view), m_table(view.table()), m_numbers(numbers), m_warn(warn)
     {
         m_label = "table " + std::to_string(view.position()) + " " + quoted(m_table.name);
         setColumns();
@@ -273,36 +267,30 @@ public:
 
         // Blocks starting here; one-row blocks are merged before the row's
         // cells are written, taller ones once their last row is.
-        for (std::size_t c = 0; c < row.cells.size(); ++c) {
-            const dez::ViewCell& cell = row.cells[c];
+        for (const dez::ViewCell& cell : row.cells) {
             if (cell.place != dez::CellPlace::BlockStart) continue;
-            const int left = static_cast<int>(c);
-            m_blocks.push_back(Block {r, left, r + cell.rowSpan - 1, left + cell.colSpan - 1, format(cell.style)});
-            for (int covered = left; covered <= m_blocks.back().right; ++covered)
-                m_covering[static_cast<std::size_t>(covered)] = &m_blocks.back();
+            m_blocks.push_back(
+                Block {r, cell.column, r + cell.rowSpan - 1, cell.column + cell.colSpan - 1, format(cell.style)});
             if (cell.rowSpan == 1) merge(m_blocks.back());
         }
 
-        for (std::size_t c = 0; c < row.cells.size(); ++c) {
-            const dez::ViewCell& cell = row.cells[c];
-            if (cell.place == dez::CellPlace::Hidden) {
-                const Block* block = m_covering[c];
-                if (block && block->format)
-                    check(worksheet_write_blank(m_sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
-                                                block->format),
-                          "cannot write a cell");
-                continue;
-            }
-            writeCell(r, static_cast<int>(c), cell.text, format(cell.style));
-        }
+        for (const dez::ViewCell& cell : row.cells)
+            if (cell.place != dez::CellPlace::Hidden) writeCell(r, cell.column, cell.text, format(cell.style));
 
+        // The cells under a block get the first cell's format, so that its
+        // borders run around the whole block.
         for (auto it = m_blocks.begin(); it != m_blocks.end();) {
+            if (it->format)
+                for (int c = it->left; c <= it->right; ++c)
+                    if (r != it->top || c != it->left)
+                        check(worksheet_write_blank(m_sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
+                                                    it->format),
+                              "cannot write a cell");
             if (it->bottom != r) {
                 ++it;
                 continue;
             }
             if (it->top != r) merge(*it);
-            for (int c = it->left; c <= it->right; ++c) m_covering[static_cast<std::size_t>(c)] = nullptr;
             it = m_blocks.erase(it);
         }
     }
@@ -397,8 +385,7 @@ private:
 
     int m_headRows = 0;
     bool m_inBody = false;
-    std::list<Block> m_blocks;             // begun, not ended
-    std::vector<const Block*> m_covering;  // per column, the block over it
+    std::list<Block> m_blocks;  // begun, not ended
     std::vector<std::optional<lxw_format*>> m_formats;
 };
 
