@@ -46,6 +46,7 @@ constexpr std::size_t kChunk = 256 * 1024;
 // What the second pass collects before it hands a batch over.
 constexpr std::size_t kBatchRows = 512;
 constexpr std::size_t kBatchBytes = 1024 * 1024;
+constexpr std::size_t kLongestDecimal = 40;  // the most characters isPlainDecimal() takes
 
 // Every element the format knows, by its place.
 enum class Kind : unsigned char {
@@ -259,14 +260,16 @@ struct Event {
 };
 
 // What the first pass keeps of a table. Facts about each column that an
-// output needs before the first row (whether every text of a column is a
-// plain number, say) belong here too, handed out beside widestRow; the first
-// pass would then take the cells' texts, which it skips today.
+// output needs before the first row belong here, handed out beside
+// widestRow. Of the cells' texts the first pass takes only the body's, and
+// only as far as a plain decimal goes.
 struct TableOptions {
     std::vector<MergeBlock> headMerges, bodyMerges;
     bool headVertical = true, headHorizontal = true, bodyVertical = true, bodyHorizontal = true;
     long long headRowCount = 0, bodyRowCount = 0;
     long long widestRow = 0;
+    std::vector<bool> decimalColumns;
+    std::vector<bool> textColumns;  // body texts that are not plain decimals
 };
 
 // What the second pass hands to the caller's thread at a time.
@@ -340,10 +343,8 @@ public:
         sax.initialized = XML_SAX2_MAGIC;
         sax.startElementNs = &Parser::onStart;
         sax.endElementNs = &Parser::onEnd;
-        if (!optionsPass) {
-            sax.characters = &Parser::onText;
-            sax.cdataBlock = &Parser::onText;
-        }
+        sax.characters = &Parser::onText;
+        sax.cdataBlock = &Parser::onText;
         sax.internalSubset = &Parser::onDoctype;
         sax.externalSubset = &Parser::onDoctype;
         sax.entityDecl = &Parser::onEntity;
@@ -521,6 +522,14 @@ private:
     {
         Parser& parser = self(context);
         if (!parser.m_collectText || parser.m_skipDepth > 0) return;
+        if (parser.m_optionsPass) {
+            // Only whether a body text is a plain decimal matters here, and
+            // no plain decimal is this long.
+            if (parser.m_text.size() + static_cast<std::size_t>(length) > kLongestDecimal) {
+                parser.m_text.assign(kLongestDecimal + 1, ' ');
+                return;
+            }
+        }
         try {
             parser.m_text.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
         } catch (const std::bad_alloc&) {
@@ -945,6 +954,11 @@ private:
         case Kind::Cell:
             if (m_optionsPass) {
                 ++m_cellCount;
+                m_text.clear();
+                // A column with a text that is not a plain decimal stays so.
+                m_collectText = m_section == Section::Body
+                                && (static_cast<std::size_t>(m_cellCount) > m_tableOptions.textColumns.size()
+                                    || !m_tableOptions.textColumns[static_cast<std::size_t>(m_cellCount - 1)]);
                 break;
             }
             m_cellStyle.clear();
@@ -1115,8 +1129,29 @@ private:
         m_table.headRowCount = options.headRowCount;
         m_table.bodyRowCount = options.bodyRowCount;
         m_table.widestRow = options.widestRow;
+        m_table.decimalColumns = std::move(options.decimalColumns);
         m_batch.tables.push_back(std::move(m_table));
         m_batch.events.push_back(Event {Event::TableReady, Section::Body, {}});
+    }
+
+    // The first pass saw a non-empty body text (in m_text) in column
+    // m_cellCount - 1: a column is a decimal one while all of its are plain.
+    void noteBodyText()
+    {
+        const auto column = static_cast<std::size_t>(m_cellCount - 1);
+        auto& decimal = m_tableOptions.decimalColumns;
+        auto& text = m_tableOptions.textColumns;
+        if (column >= decimal.size()) {
+            decimal.resize(column + 1, false);
+            text.resize(column + 1, false);
+        }
+        if (text[column]) return;
+        if (m_text.size() <= kLongestDecimal && isPlainDecimal(m_text)) {
+            decimal[column] = true;
+        } else {
+            decimal[column] = false;
+            text[column] = true;
+        }
     }
 
     void finish(Kind kind)
@@ -1143,7 +1178,11 @@ private:
             m_styles.push_back(std::move(m_style));
             break;
         case Kind::Cell:
-            if (m_optionsPass) break;
+            if (m_optionsPass) {
+                if (m_collectText && !m_text.empty()) noteBodyText();
+                m_collectText = false;
+                break;
+            }
             m_collectText = false;
             m_row.cells.push_back(Cell {std::move(m_text), std::move(m_cellStyle)});
             break;
@@ -1161,6 +1200,7 @@ private:
         case Kind::TableGrid: sendHeader(); break;
         case Kind::Table:
             if (m_optionsPass) {
+                m_tableOptions.textColumns.clear();
                 options.push_back(std::move(m_tableOptions));
                 break;
             }
