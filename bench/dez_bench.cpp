@@ -15,7 +15,6 @@
 #include <dez/dez.h>
 
 #include "cell_text.h"
-#include "table/records.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -160,9 +159,8 @@ int benchTable(long long rows, long long cols, const char* path)
     std::printf("peak RSS     %ld KiB\n", peakResidentKilobytes());
     std::printf("model RSS    %ld KiB\n", afterBuild);
     if (cells > 0)
-        std::printf("per cell     %.1f bytes resident after the build (cell record %zu bytes, row record %zu)\n",
-                    static_cast<double>(afterBuild - baseline) * 1024.0 / static_cast<double>(cells),
-                    sizeof(CZVTableCell), sizeof(CZVTableRow));
+        std::printf("per cell     %.1f bytes resident after the build\n",
+                    static_cast<double>(afterBuild - baseline) * 1024.0 / static_cast<double>(cells));
     std::printf("saved %s\n", path);
     return 0;
 }

@@ -1,7 +1,7 @@
 // The output writer: element layout, host texts, streaming through a bounded
 // buffer, failures.
 #include "output/file_buffer.h"
-#include "platform/file.h"
+#include "support/file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A save replaces the target only when every byte reached it; any failure
 // leaves an existing file as it was and no temporary file behind.
-#include "platform/fault.h"
-#include "platform/file.h"
+#include "support/fault.h"
+#include "support/file.h"
 #include "support/test_support.h"
 
 #include <dez/dez.h>
@@ -333,6 +333,42 @@ TEST(SafeSave, NamesUpToTheLimitSave)
             EXPECT_EQ(dir.entries(), std::vector<std::string> {name});
         }
     }
+}
+
+// A writer that makes its file by name writes it in a directory beside the
+// target that only the caller may enter; commit moves the file over the
+// target and removes the directory, and so does a save that never commits,
+// together with anything else the writer left there.
+TEST(SafeSave, WriterMakingItsFileByNameWritesInAPrivateDirectory)
+{
+    TempDir dir;
+    const std::string path = dir.file("book.xlsx");
+    writeFile(path, kOldContent);
+    ::chmod(path.c_str(), 0640);
+    {
+        dez::platform::SafeFile file;
+        const std::string written = file.openForWriter(path);
+        const std::string privateDir = written.substr(0, written.rfind('/'));
+        EXPECT_EQ(privateDir.substr(0, dir.path().size() + 1), dir.path() + "/");
+        EXPECT_EQ(modeOf(privateDir), 0700u);
+        writeFile(written, "new content");
+        writeFile(privateDir + "/writer's own", "scratch");
+        EXPECT_EQ(readFile(path), kOldContent);
+    }  // not committed
+    EXPECT_EQ(dir.entries(), std::vector<std::string> {"book.xlsx"});
+    EXPECT_EQ(readFile(path), kOldContent);
+
+    dez::platform::SafeFile file;
+    writeFile(file.openForWriter(path), "new content");
+    file.commit();
+    EXPECT_EQ(readFile(path), "new content");
+    EXPECT_EQ(modeOf(path), 0640u);
+    EXPECT_EQ(dir.entries(), std::vector<std::string> {"book.xlsx"});
+
+    dez::platform::SafeFile unwritten;
+    unwritten.openForWriter(path);
+    EXPECT_THROW(unwritten.commit(), dez::platform::FileError);
+    EXPECT_EQ(readFile(path), "new content");
 }
 
 // A replaced file keeps its access control list and user attributes; one

@@ -3,7 +3,7 @@
 #include "support/test_support.h"
 
 #include "output/file_buffer.h"
-#include "platform/file.h"
+#include "support/file.h"
 
 #include <gtest/gtest.h>
 

@@ -46,6 +46,8 @@ struct ViewCell {
     CellPlace place = CellPlace::Shown;
     // For BlockStart: the block's height in rows and width in columns.
     int rowSpan = 1, colSpan = 1;
+    // The cell's column, from 0.
+    int column = 0;
 };
 
 // One row as every output shows it.
@@ -54,7 +56,9 @@ struct ViewRow {
     // Counted from the table's top, head rows included (as merge blocks count).
     int number = 0;
     int line = 0;  // where the row's start tag stands in the file
-    // Exactly TableView::width() cells; a cell the file does not hold is empty.
+    // Exactly TableView::width() cells, in column order; a cell the file does
+    // not hold is empty. With ViewOptions::listHidden false, the cells hidden
+    // under a merge block are left out.
     std::vector<ViewCell> cells;
 };
 
@@ -69,6 +73,11 @@ struct ViewOptions {
     // warning per table that counts such texts. Outputs that have no merged
     // cells (CSV) keep the texts instead: nothing is lost there.
     bool hideCoveredTexts = true;
+    // List the cells hidden under merge blocks; false leaves them out of
+    // ViewRow::cells (a cell's column says where it stands), so that a row
+    // costs its shown cells and the blocks over it, not the table's width:
+    // for outputs that skip hidden cells anyway.
+    bool listHidden = true;
 };
 
 // Reads a document table by table and row by row, as described above. Every

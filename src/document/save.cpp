@@ -5,7 +5,7 @@
 #include "document/format.h"
 #include "output/file_buffer.h"
 #include "platform/code_page.h"
-#include "platform/file.h"
+#include "support/file.h"
 
 #include <algorithm>
 #include <functional>

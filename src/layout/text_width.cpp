@@ -1,7 +1,7 @@
 #include "layout/text_width.h"
 
 #include "layout/text_width_table.h"
-#include "platform/utf8.h"
+#include "support/utf8.h"
 
 #include <algorithm>
 #include <climits>

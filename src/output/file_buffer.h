@@ -5,7 +5,7 @@
 
 #include "output/escape.h"
 #include "platform/code_page.h"
-#include "platform/file.h"
+#include "support/file.h"
 
 #include <cstddef>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "platform/code_page.h"
 
-#include "platform/utf8.h"
+#include "support/utf8.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,8 @@
 // Input sources of the reader and the conversion of older producers' files.
 #include "read/input.h"
 
+#include "support/io.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -79,34 +81,20 @@ private:
     bool m_regular;
 };
 
-// An unnamed file only this process can reach: O_TMPFILE where the file
-// system has it, otherwise a file made with mode 0600 and unlinked at once.
+// An unnamed file only this process can reach.
 int privateTempFile(const std::string& name)
 {
-    const char* dir = std::getenv("TMPDIR");
-    std::string base = dir && *dir ? dir : "/tmp";
-#ifdef O_TMPFILE
-    const int fd = ::open(base.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-#endif
-    std::string path = base + "/dez-read.XXXXXX";
-    const int made = ::mkostemp(path.data(), O_CLOEXEC);
-    if (made < 0) fail(name, "cannot make a temporary file in " + base + ": " + std::strerror(errno));
-    ::unlink(path.c_str());
-    return made;
+    const int fd = dez::platform::openPrivateSpool();
+    if (fd < 0)
+        fail(name,
+             "cannot make a temporary file in " + dez::platform::temporaryDirectory() + ": " + std::strerror(errno));
+    return fd;
 }
 
 void writeAll(int fd, const char* data, std::size_t size, const std::string& name)
 {
-    while (size > 0) {
-        const ssize_t count = ::write(fd, data, size);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            fail(name, std::string("cannot write the temporary file: ") + std::strerror(errno));
-        }
-        data += count;
-        size -= static_cast<std::size_t>(count);
-    }
+    if (const int error = dez::platform::writeAll(fd, data, size))
+        fail(name, std::string("cannot write the temporary file: ") + std::strerror(error));
 }
 
 constexpr std::size_t kChunk = 256 * 1024;

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <queue>
 #include <unordered_map>
 #include <utility>
 
@@ -148,7 +150,9 @@ struct TableView::Impl {
     std::unordered_map<StyleSources, std::uint32_t, StyleSourcesHash> bySources;
     std::vector<int> columnStyles;           // of the current table
     std::vector<std::uint32_t> plainStyles;  // per column, for cells without a style of their own
-    int plainRow = INT_MIN;                  // the row style plainStyles are for
+    std::vector<unsigned> plainStamps;       // plainStyles[c] holds for plainRow when plainStamps[c] == plainStamp
+    unsigned plainStamp = 0;
+    int plainRow = INT_MIN;  // the row style plainStyles are for
     int tableStyle = -1;
 
     // Warnings.
@@ -171,6 +175,10 @@ struct TableView::Impl {
     std::multimap<int, MergeBlock> pending;  // kept, not begun yet, by top
     std::vector<MergeBlock> active;          // kept, covering the rows being handed out
     std::vector<Mark> marks;
+    // The same without listing hidden cells: the kept blocks over the row by
+    // left column, and when each ends (bottom, left).
+    std::map<int, MergeBlock> live;
+    std::priority_queue<std::pair<int, int>, std::vector<std::pair<int, int>>, std::greater<>> ends;
 
     // Rows.
     Row row;
@@ -237,13 +245,17 @@ struct TableView::Impl {
         next = 0;
         pending.clear();
         active.clear();
-        marks.assign(static_cast<std::size_t>(width), Mark {});
+        live.clear();
+        ends = {};
+        marks.assign(options.listHidden ? static_cast<std::size_t>(width) : 0, Mark {});
 
         tableStyle = styleIndex(table.styleId);
         columnStyles.resize(static_cast<std::size_t>(width));
         for (int c = 0; c < width; ++c)
             columnStyles[static_cast<std::size_t>(c)] = styleIndex(table.columns[static_cast<std::size_t>(c)].styleId);
         plainStyles.assign(static_cast<std::size_t>(width), 0);
+        plainStamps.assign(static_cast<std::size_t>(width), 0);
+        plainStamp = 1;
         plainRow = INT_MIN;
         bySources.clear();
 
@@ -310,6 +322,41 @@ struct TableView::Impl {
         }
     }
 
+    // The style of cell c of the current row, whose own style is `own` (-1: none).
+    std::uint32_t cellStyle(std::size_t c, int rowStyle, int own)
+    {
+        if (!options.styles) return 0;
+        if (own >= 0) return combinedIndex({tableStyle, columnStyles[c], rowStyle, own});
+        if (plainStamps[c] != plainStamp) {
+            plainStyles[c] = combinedIndex({tableStyle, columnStyles[c], rowStyle, -1});
+            plainStamps[c] = plainStamp;
+        }
+        return plainStyles[c];
+    }
+
+    // Fills `cell` as column c of the current row shows it when no block covers it.
+    void fillCell(ViewCell& cell, Row& source, std::size_t c, int rowStyle)
+    {
+        Cell* from = c < source.cells.size() ? &source.cells[c] : nullptr;
+        if (from)
+            cell.text = std::move(from->text);
+        else
+            cell.text.clear();
+        cell.style = cellStyle(c, rowStyle, from ? styleIndex(from->styleId) : -1);
+        cell.place = CellPlace::Shown;
+        cell.rowSpan = cell.colSpan = 1;
+        cell.column = static_cast<int>(c);
+    }
+
+    // Counts the texts of the source cells first to last, which a block hides.
+    void countHidden(const Row& source, int first, int last)
+    {
+        if (!options.hideCoveredTexts) return;
+        const int end = std::min(last + 1, static_cast<int>(source.cells.size()));
+        for (int c = first; c < end; ++c)
+            if (!source.cells[static_cast<std::size_t>(c)].text.empty()) ++hiddenTexts;
+    }
+
     void handOut(ViewRow& out)
     {
         Row& source = row;
@@ -317,34 +364,24 @@ struct TableView::Impl {
         out.section = section;
         out.number = r;
         out.line = source.line;
-        out.cells.resize(static_cast<std::size_t>(width));
         if (static_cast<int>(source.cells.size()) > declared) ++longRows;
 
-        const bool merged = !active.empty() || !pending.empty();
-        if (merged) place(r);
         int rowStyle = -1;
         if (options.styles) {
             rowStyle = styleIndex(source.styleId);
             if (rowStyle != plainRow) {
-                for (std::size_t c = 0; c < plainStyles.size(); ++c)
-                    plainStyles[c] = combinedIndex({tableStyle, columnStyles[c], rowStyle, -1});
+                ++plainStamp;
                 plainRow = rowStyle;
             }
         }
+        if (!options.listHidden) return handOutShown(out, r, rowStyle);
+
+        out.cells.resize(static_cast<std::size_t>(width));
+        const bool merged = !active.empty() || !pending.empty();
+        if (merged) place(r);
         for (std::size_t c = 0; c < out.cells.size(); ++c) {
             ViewCell& cell = out.cells[c];
-            Cell* from = c < source.cells.size() ? &source.cells[c] : nullptr;
-            if (from)
-                cell.text = std::move(from->text);
-            else
-                cell.text.clear();
-            cell.style = 0;
-            if (options.styles) {
-                const int own = from ? styleIndex(from->styleId) : -1;
-                cell.style = own < 0 ? plainStyles[c] : combinedIndex({tableStyle, columnStyles[c], rowStyle, own});
-            }
-            cell.place = CellPlace::Shown;
-            cell.rowSpan = cell.colSpan = 1;
+            fillCell(cell, source, c, rowStyle);
             if (!merged) continue;
             const Mark& mark = marks[c];
             if (mark.covered) {
@@ -359,6 +396,46 @@ struct TableView::Impl {
                 cell.colSpan = mark.colSpan;
             }
         }
+    }
+
+    // The row without its hidden cells: the columns under a block are passed
+    // over as one range, so a row costs its shown cells and the blocks over it.
+    void handOutShown(ViewRow& out, int r, int rowStyle)
+    {
+        Row& source = row;
+        while (!ends.empty() && ends.top().first < r) {
+            live.erase(ends.top().second);
+            ends.pop();
+        }
+        for (auto it = pending.begin(); it != pending.end() && it->first <= r;) {
+            ends.emplace(it->second.bottom, it->second.left);
+            live.emplace(it->second.left, it->second);
+            it = pending.erase(it);
+        }
+        std::size_t count = 0;
+        const auto next = [&]() -> ViewCell& {
+            if (count == out.cells.size()) out.cells.emplace_back();
+            return out.cells[count++];
+        };
+        int c = 0;
+        for (auto it = live.begin();; ++it) {
+            const int stop = it == live.end() ? width : it->first;
+            for (; c < stop; ++c) fillCell(next(), source, static_cast<std::size_t>(c), rowStyle);
+            if (it == live.end()) break;
+            const MergeBlock& b = it->second;
+            if (b.top == r) {
+                ViewCell& cell = next();
+                fillCell(cell, source, static_cast<std::size_t>(b.left), rowStyle);
+                cell.place = CellPlace::BlockStart;
+                cell.rowSpan = b.bottom - b.top + 1;
+                cell.colSpan = b.right - b.left + 1;
+                countHidden(source, b.left + 1, b.right);
+            } else {
+                countHidden(source, b.left, b.right);
+            }
+            c = b.right + 1;
+        }
+        out.cells.resize(count);
     }
 
     bool nextRow(ViewRow& out)

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,6 +41,30 @@ TEST(Csv2dezMain, MessagesNameTheProgramItRunsAs)
     const std::string help = testing::internal::GetCapturedStdout();
     EXPECT_NE(help.find("dez from-csv sales.csv"), std::string::npos) << help;
     EXPECT_EQ(help.find("csv2dez"), std::string::npos) << help;
+}
+
+// Each call has a document of its own, freed when it returns: the second
+// output holds the second input's table only (LeakSanitizer checks the rest).
+TEST(Csv2dezMain, EachCallConvertsOnItsOwn)
+{
+    char pattern[] = "/tmp/dez-entry-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    const auto write = [](const std::string& path, const std::string& text) { std::ofstream(path) << text; };
+    const auto tables = [](const std::string& path) {
+        std::ifstream in(path);
+        const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::size_t count = 0;
+        for (std::size_t at = 0; (at = xml.find("<t:Table ", at)) != std::string::npos; ++at) ++count;
+        return count;
+    };
+    write(dir + "/one.csv", "a,b\n1,2\n");
+    write(dir + "/two.csv", "c\n3\n");
+    EXPECT_EQ(runAs("csv2dez", {"csv2dez", "-q", dir + "/one.csv", "-o", dir + "/one.xml"}), 0);
+    EXPECT_EQ(runAs("csv2dez", {"csv2dez", "-q", dir + "/two.csv", "-o", dir + "/two.xml"}), 0);
+    EXPECT_EQ(tables(dir + "/one.xml"), 1u);
+    EXPECT_EQ(tables(dir + "/two.xml"), 1u);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

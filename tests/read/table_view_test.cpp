@@ -146,16 +146,16 @@ TEST(TableView, CombinesStylesTableColumnRowCellAndHandsOutEachCombinationOnce)
     EXPECT_EQ(style(1, 1).horizontal, 2);
     EXPECT_EQ(style(1, 1).backgroundColor, "#222222");
     EXPECT_EQ(style(1, 1).fontName, "Table");
-    EXPECT_EQ(rows[1].cells[1].style, view.styles().size() - 1);
     EXPECT_NE(rows[1].cells[0].style, rows[1].cells[1].style);  // the column style differs
     // Row 2: an undefined id counts as none; equal combined styles share an index.
     EXPECT_EQ(rows[2].cells[1].style, rows[1].cells[1].style);
     EXPECT_EQ(style(2, 0).fontSize, 10);
     EXPECT_FALSE(style(2, 0).bold.has_value());
     EXPECT_EQ(style(2, 0).backgroundColor, "#111111");
-    // Table with column and row, with row, with column, alone, with column and x, with x (or its equal).
+    // Table with column and row, with row, with column and x, with x (or its equal), with column: only
+    // what a cell shows (the table's style alone is no cell's).
     EXPECT_FALSE(view.styles()[0].fontName.has_value());
-    EXPECT_EQ(view.styles().size(), 1u + 6u);
+    EXPECT_EQ(view.styles().size(), 1u + 5u);
 }
 
 TEST(TableView, StylesAndMergesCanBeLeftToOutputsThatShowNeither)
@@ -187,6 +187,24 @@ std::string layout(const std::vector<ViewRow>& rows)
                     : cell.place == CellPlace::Hidden
                         ? std::string("x")
                         : std::to_string(cell.rowSpan) + "x" + std::to_string(cell.colSpan);
+        text += '|';
+    }
+    return text;
+}
+
+// The same from rows that leave hidden cells out: each cell stands at its column.
+std::string layoutByColumn(const std::vector<ViewRow>& rows, int width)
+{
+    std::string text;
+    for (const ViewRow& r : rows) {
+        std::vector<std::string> places(static_cast<std::size_t>(width), "x");
+        for (const dez::ViewCell& cell : r.cells) {
+            EXPECT_NE(cell.place, CellPlace::Hidden);
+            places.at(static_cast<std::size_t>(cell.column)) =
+                cell.place == CellPlace::Shown ? std::string(".")
+                                               : std::to_string(cell.rowSpan) + "x" + std::to_string(cell.colSpan);
+        }
+        for (const std::string& place : places) text += place;
         text += '|';
     }
     return text;
@@ -245,6 +263,11 @@ TEST(TableView, MergeBlocksAreKeptOrLeftOutUnderOnePolicy)
             EXPECT_NE(warnings.find("m.xml:1:"), std::string::npos) << warnings;  // the block's place
             EXPECT_NE(warnings.find("table 1 \"T\": "), std::string::npos) << warnings;
         }
+        // Rows without their hidden cells agree, cell for cell and warning for warning.
+        dez::ViewOptions shownOnly;
+        shownOnly.listHidden = false;
+        TableView sparse(dez::Reader::fromMemory(documentXml(tableXml(rows, 2, 3, c.blocks)), {}, "m.xml"), shownOnly);
+        EXPECT_EQ(layoutByColumn(readAll(sparse), 3), c.layout);
         ASSERT_EQ(got.size(), 6u);
         for (int r = 0; r < 6; ++r) {
             EXPECT_EQ(got[r].number, r);
@@ -263,6 +286,16 @@ TEST(TableView, CoveredTextsAreHiddenWithOneWarningOrKeptWhenAsked)
         EXPECT_EQ(rows[0].cells[1].text, "");
         EXPECT_EQ(rows[1].cells[0].text, "");
         EXPECT_EQ(rows[1].cells[2].text, "f");
+        EXPECT_NE(allWarnings(view).find("the texts of 2 cells under merge blocks are left out"), std::string::npos);
+    }
+    {
+        dez::ViewOptions shownOnly;
+        shownOnly.listHidden = false;
+        TableView view(dez::Reader::fromMemory(xml), shownOnly);
+        const std::vector<ViewRow> rows = readAll(view);
+        ASSERT_EQ(rows[1].cells.size(), 1u);
+        EXPECT_EQ(rows[1].cells[0].column, 2);
+        EXPECT_EQ(rows[1].cells[0].text, "f");
         EXPECT_NE(allWarnings(view).find("the texts of 2 cells under merge blocks are left out"), std::string::npos);
     }
     dez::ViewOptions keep;

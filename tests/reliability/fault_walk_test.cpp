@@ -4,7 +4,7 @@
 // which the message tells) and no temporary file behind, and leave the
 // document able to save correctly once the fault is gone.
 #include "alloc_fault.h"
-#include "platform/fault.h"
+#include "support/fault.h"
 #include "sample_document.h"
 #include "support/test_support.h"
 

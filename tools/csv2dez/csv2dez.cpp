@@ -8,6 +8,8 @@
 #include "table_filler.h"
 #include "text.h"
 
+#include "support/io.h"
+
 #include <dez/dez.h>
 
 #include <sys/stat.h>
@@ -60,20 +62,21 @@ std::vector<std::string> tableNames(const csv2dez::Options& options)
 // total size of the inputs, or 0 when one of them has no known size.
 std::uint64_t checkInputs(const csv2dez::Options& options)
 {
-    struct stat target {};
     // Standard output is replaced by the shell before we start, if at all.
-    const bool outputExists = options.output != "-" && ::stat(options.output.c_str(), &target) == 0;
+    const std::size_t same = options.output == "-"
+                                 ? options.inputs.size()
+                                 : dez::platform::inputThatIsTheOutput(options.output, options.inputs);
     std::uint64_t total = 0;
     bool sized = true;
-    for (const std::string& input : options.inputs) {
+    for (std::size_t i = 0; i < options.inputs.size(); ++i) {
+        const std::string& input = options.inputs[i];
         struct stat st {};
         if (input == "-") {
-            // Standard input redirected from a file has a size; a pipe has none.
-            const bool known = ::fstat(STDIN_FILENO, &st) == 0;
-            if (known && outputExists && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
+            if (i == same)
                 throw InputError(options.program + ": the output \"" + options.output
                                  + "\" is the file on standard input; name another output with -o");
-            if (known && S_ISREG(st.st_mode))
+            // Standard input redirected from a file has a size; a pipe has none.
+            if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode))
                 total += static_cast<std::uint64_t>(st.st_size);
             else
                 sized = false;
@@ -82,7 +85,7 @@ std::uint64_t checkInputs(const csv2dez::Options& options)
         if (::stat(input.c_str(), &st) != 0)
             throw InputError(options.program + ": cannot open \"" + input + "\": " + std::strerror(errno));
         if (S_ISDIR(st.st_mode)) throw InputError(options.program + ": cannot read \"" + input + "\": Is a directory");
-        if (outputExists && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
+        if (i == same)
             throw InputError(options.program + ": the output \"" + options.output + "\" is the input \"" + input
                              + "\"; name another output with -o");
         if (S_ISREG(st.st_mode))
@@ -93,12 +96,8 @@ std::uint64_t checkInputs(const csv2dez::Options& options)
     return sized ? total : 0;
 }
 
-int convert(const csv2dez::Options& options)
+int convert(const csv2dez::Options& options, CZVF& document)
 {
-    // The document lives until the process ends: taking millions of cells
-    // apart one by one would add a tenth to a large run, and the system
-    // takes the memory back at once. The static reference keeps it reachable.
-    static CZVF& document = *new CZVF;
     // The reader hands every input over as UTF-8, whatever its encoding.
     document.setCodePage("UTF-8");
     // Cell texts and names are the CSV's own: an "&" is never a reference.
@@ -162,17 +161,8 @@ int convert(const csv2dez::Options& options)
         // written, and the exit status tells.
         int writeError = 0;
         const bool saved = document.saveTo([&writeError](const char* data, std::size_t size) {
-            while (size > 0) {
-                const ssize_t n = ::write(STDOUT_FILENO, data, size);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) {
-                    writeError = n < 0 ? errno : EIO;
-                    return false;
-                }
-                data += n;
-                size -= static_cast<std::size_t>(n);
-            }
-            return true;
+            writeError = dez::platform::writeAll(STDOUT_FILENO, data, size);
+            return writeError == 0;
         });
         if (!saved) {
             progress.message(options.program + ": "
@@ -189,11 +179,27 @@ int convert(const csv2dez::Options& options)
     return 0;
 }
 
+int run(int argc, char** argv, const std::string& programName, CZVF& document)
+{
+    const csv2dez::ParsedCommandLine command = csv2dez::parseCommandLine(argc, argv, programName);
+    if (!command.options) return command.exitStatus;
+    return convert(*command.options, document);
+}
+
 }  // namespace
 
 int csv2dezMain(int argc, char** argv, const std::string& programName)
 {
-    const csv2dez::ParsedCommandLine command = csv2dez::parseCommandLine(argc, argv, programName);
-    if (!command.options) return command.exitStatus;
-    return convert(*command.options);
+    CZVF document;
+    return run(argc, argv, programName, document);
+}
+
+int csv2dezMainOnce(int argc, char** argv, const std::string& programName)
+{
+    // Taking millions of cells apart one by one would add a tenth to a large
+    // run, and the system takes the memory back at once. The static pointer
+    // keeps the document reachable.
+    static CZVF* document = nullptr;
+    document = new CZVF;
+    return run(argc, argv, programName, *document);
 }

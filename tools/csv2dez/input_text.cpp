@@ -1,7 +1,7 @@
 #include "input_text.h"
 
 #include "csv_reader.h"
-#include "platform/utf8.h"
+#include "support/utf8.h"
 
 #include <fcntl.h>
 #include <iconv.h>

@@ -3,5 +3,5 @@
 
 int main(int argc, char** argv)
 {
-    return csv2dezMain(argc, argv, "csv2dez");
+    return csv2dezMainOnce(argc, argv, "csv2dez");
 }

@@ -1,6 +1,7 @@
 #include "common.h"
 
-#include "platform/file.h"
+#include "support/file.h"
+#include "support/io.h"
 
 #include <CLI/CLI.hpp>
 
@@ -57,38 +58,15 @@ Failure readFailure(const ReadError& error)
     return Failure(message);
 }
 
-namespace {
-
-// The identity of a file: device and inode; false when it cannot be known.
-bool identify(const std::string& path, struct stat& info)
-{
-    if (path == "-") return ::fstat(STDIN_FILENO, &info) == 0;
-    return ::stat(path.c_str(), &info) == 0;
-}
-
-void refuseInputs(const struct stat& output, const std::string& outputName, const std::vector<std::string>& inputs)
-{
-    for (const std::string& input : inputs) {
-        struct stat info {};
-        if (identify(input, info) && info.st_dev == output.st_dev && info.st_ino == output.st_ino)
-            throw Failure("the output " + outputName + " is the input "
-                          + (input == "-" ? std::string("(standard input)") : input) + "; it would be destroyed");
-    }
-}
-
-}  // namespace
-
 Output::Output(const std::string& path, const std::vector<std::string>& inputs) : m_path(path)
 {
     m_buffer.reserve(kBufferSize);
-    struct stat info {};
-    if (path.empty() || path == "-") {
-        // Only a regular file can be both: a terminal or pipe on both sides is fine.
-        if (::fstat(STDOUT_FILENO, &info) == 0 && S_ISREG(info.st_mode))
-            refuseInputs(info, "(standard output)", inputs);
-        return;
-    }
-    if (::stat(path.c_str(), &info) == 0) refuseInputs(info, path, inputs);
+    const std::size_t same = platform::inputThatIsTheOutput(path, inputs);
+    if (same < inputs.size())
+        throw Failure("the output " + (path.empty() || path == "-" ? std::string("(standard output)") : path)
+                      + " is the input " + (inputs[same] == "-" ? std::string("(standard input)") : inputs[same])
+                      + "; it would be destroyed");
+    if (path.empty() || path == "-") return;
     m_file = std::make_unique<platform::SafeFile>();
     try {
         m_file->open(path);
@@ -109,15 +87,8 @@ void Output::send(const char* data, std::size_t size)
         }
         return;
     }
-    while (size > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw Failure(std::string("cannot write to standard output: ") + std::strerror(errno));
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
+    if (const int error = platform::writeAll(STDOUT_FILENO, data, size))
+        throw Failure(std::string("cannot write to standard output: ") + std::strerror(error));
 }
 
 void Output::flush()
@@ -140,13 +111,10 @@ void Output::commit()
 
 Spool::Spool()
 {
-    const char* dir = std::getenv("TMPDIR");
-    std::string path = std::string(dir && *dir ? dir : "/tmp") + "/dez-spool-XXXXXX";
-    m_fd = ::mkstemp(path.data());
+    m_fd = platform::openPrivateSpool();
     if (m_fd < 0)
-        throw Failure("cannot make a temporary file in " + path.substr(0, path.rfind('/')) + ": "
+        throw Failure("cannot make a temporary file in " + platform::temporaryDirectory() + ": "
                       + std::strerror(errno));
-    ::unlink(path.c_str());
     m_buffer.reserve(kBufferSize);
 }
 
@@ -157,17 +125,8 @@ Spool::~Spool()
 
 void Spool::flush()
 {
-    const char* data = m_buffer.data();
-    std::size_t size = m_buffer.size();
-    while (size > 0) {
-        const ssize_t n = ::write(m_fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw Failure(std::string("cannot write a temporary file: ") + std::strerror(errno));
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
+    if (const int error = platform::writeAll(m_fd, m_buffer.data(), m_buffer.size()))
+        throw Failure(std::string("cannot write a temporary file: ") + std::strerror(error));
     m_buffer.clear();
 }
 

@@ -24,7 +24,7 @@ void addFromCsv(CLI::App& app)
         std::vector<char*> argv {program.data()};
         for (std::string& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
-        const int status = csv2dezMain(static_cast<int>(argv.size() - 1), argv.data(), "dez from-csv");
+        const int status = csv2dezMainOnce(static_cast<int>(argv.size() - 1), argv.data(), "dez from-csv");
         if (status != 0) throw ExitWith {status};
     });
 }

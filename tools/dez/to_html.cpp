@@ -62,22 +62,21 @@ bool isCut(const std::string& text, long long width)
     return dez::layout::textWidth(text, true) + dez::layout::kCellPadding > width;
 }
 
-// Appends one row: a cell hidden under a merge block has no td of its own,
-// the block's first cell spans it. `edges` holds the page's column edges in
+// Appends one row, whose cells hidden under merge blocks are left out: the
+// block's first cell spans them. `edges` holds the page's column edges in
 // pixels (edges[c] is the left edge of column c, the last the table's width).
 void appendRow(std::string& line, const ViewRow& row, StyleClasses& classes, const std::vector<Style>& styles,
                const std::vector<long long>& edges)
 {
     line += "<tr>";
     for (const ViewCell& cell : row.cells) {
-        if (cell.place == CellPlace::Hidden) continue;
         const int number = classes.classFor(cell.style, styles);
         line += "<td";
         if (number > 0) line += " class=\"s" + std::to_string(number) + "\"";
         if (cell.rowSpan > 1) line += " rowspan=\"" + std::to_string(cell.rowSpan) + "\"";
         if (cell.colSpan > 1) line += " colspan=\"" + std::to_string(cell.colSpan) + "\"";
         // A text the cell cuts (with an ellipsis) shows whole as the cell's tooltip.
-        const std::size_t c = static_cast<std::size_t>(&cell - row.cells.data());
+        const auto c = static_cast<std::size_t>(cell.column);
         if (!cell.text.empty() && isCut(cell.text, edges[c + static_cast<std::size_t>(cell.colSpan)] - edges[c])) {
             line += " title=\"";
             appendEscaped(line, cell.text);
@@ -106,7 +105,9 @@ void run(const HtmlOptions& options)
 {
     const std::string& file = options.files.files.front();
     Output output(options.files.output, options.files.files);
-    TableView view = openView(file, options.files.readOptions());
+    ViewOptions shown;  // a cell under a merge block has no td: the block's first cell spans it
+    shown.listHidden = false;
+    TableView view = openView(file, options.files.readOptions(), shown);
     StyleClasses classes;
 
     // The page's head (its styles, the list of tables) is known only at the

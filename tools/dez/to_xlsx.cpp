@@ -4,11 +4,11 @@
 #include "xlsx_convert.h"
 #include "xlsx_mapping.h"
 
-#include "platform/file.h"
+#include "support/file.h"
+#include "support/io.h"
 
 #include <CLI/CLI.hpp>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -25,10 +25,7 @@ struct ToXlsxOptions {
 // The workbook must not replace the document it is made from.
 void refuseInput(const std::string& input, const std::string& output)
 {
-    struct stat in {
-    }, out {};
-    const bool known = input == "-" ? ::fstat(STDIN_FILENO, &in) == 0 : ::stat(input.c_str(), &in) == 0;
-    if (known && ::stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+    if (platform::inputThatIsTheOutput(output, {input}) == 0)
         throw Failure("the output " + output + " is the input "
                       + (input == "-" ? std::string("(standard input)") : input) + "; it would be destroyed");
 }

@@ -9,7 +9,7 @@ target_include_directories(dez_xlsx_mapping PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/d
 target_link_libraries(dez_xlsx_mapping PUBLIC dez::read PRIVATE dez_warnings)
 
 add_library(dez_xlsx STATIC dez/xlsx_convert.cpp)
-target_link_libraries(dez_xlsx PUBLIC dez_xlsx_mapping dez::read PRIVATE dez_safe_file dez_warnings)
+target_link_libraries(dez_xlsx PUBLIC dez_xlsx_mapping dez::read PRIVATE dez_support dez_warnings)
 set(DEZ_HAVE_XLSXWRITER OFF)
 if(DEZ_WITH_XLSXWRITER)
   find_package(PkgConfig)

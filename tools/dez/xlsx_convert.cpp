@@ -2,7 +2,7 @@
 
 #include "xlsx_mapping.h"
 
-#include "platform/file.h"
+#include "support/file.h"
 
 #ifdef DEZ_WITH_XLSXWRITER
 #include <xlsxwriter.h>
@@ -488,9 +488,11 @@ void convert(const ConvertOptions& options, const std::function<void(const std::
     const bool large = options.input != "-" && ::stat(options.input.c_str(), &input) == 0
                        && static_cast<long long>(input.st_size) > zip64Threshold;
 
+    // The workbook and the writer's own temporary files go to a directory
+    // only this process may enter, beside the output.
     dez::platform::SafeFile file;
-    file.open(options.output);
-    Workbook workbook(file.temporaryPath(), directoryOf(options.output), large);
+    const std::string workbookPath = file.openForWriter(options.output);
+    Workbook workbook(workbookPath, directoryOf(workbookPath), large);
 
     SheetNamer namer;
     dez::ViewRow row;

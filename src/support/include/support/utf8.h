@@ -1,7 +1,7 @@
 // UTF-8 sequences, classified one at a time: shared by the library's text
 // decoder and the tools that validate their input the same way.
-#ifndef DEZ_PLATFORM_UTF8_H
-#define DEZ_PLATFORM_UTF8_H
+#ifndef DEZ_SUPPORT_UTF8_H
+#define DEZ_SUPPORT_UTF8_H
 
 #include <cstddef>
 

@@ -1,6 +1,7 @@
-#include "platform/file.h"
+#include "support/file.h"
 
-#include "platform/fault.h"
+#include "support/fault.h"
+#include "support/io.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -273,7 +275,7 @@ SafeFile::~SafeFile()
     discard();
 }
 
-void SafeFile::open(const std::string& path)
+void SafeFile::prepare(const std::string& path)
 {
     m_displayPath = path;
     if (path.empty()) throw FileError("cannot write \"\": no file name given");
@@ -302,8 +304,13 @@ void SafeFile::open(const std::string& path)
 
     checkFault(FileOp::Create, "cannot create a file beside", path);
     m_directory = location.directory.release();
+    m_sourceDirectory = m_directory;
     m_nameMax = ::fpathconf(m_directory, _PC_NAME_MAX);
+}
 
+void SafeFile::open(const std::string& path)
+{
+    prepare(path);
     // A replacement stays the caller's alone until it is complete; a new file
     // is made as any program makes one.
     const unsigned mode = m_replacing ? 0600 : 0666;
@@ -320,16 +327,27 @@ void SafeFile::open(const std::string& path)
     createNamed(m_targetName, mode);
 }
 
+std::string SafeFile::openForWriter(const std::string& path)
+{
+    prepare(path);
+    for (int attempt = 0;; ++attempt) {
+        std::string candidate = temporaryName(m_targetName, m_nameMax);
+        if (::mkdirat(m_directory, candidate.c_str(), 0700) == 0) {
+            m_privateName = std::move(candidate);
+            break;
+        }
+        if (errno != EEXIST || attempt == 99) fail("cannot create a file beside", path, errno);
+    }
+    m_private = ::openat(m_directory, m_privateName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (m_private < 0) fail("cannot create a file beside", path, errno);
+    m_sourceDirectory = m_private;
+    return joinPath(joinPath(directoryOf(m_targetPath), m_privateName), m_targetName);
+}
+
 void SafeFile::refuseForeignFile() const
 {
     throw FileError("cannot write " + quoted(m_displayPath)
                     + ": the file belongs to another user of a shared directory with the sticky bit");
-}
-
-std::string SafeFile::temporaryPath() const
-{
-    if (m_unnamed) return "/proc/self/fd/" + std::to_string(m_fd);
-    return joinPath(directoryOf(m_targetPath), m_tempName);
 }
 
 void SafeFile::createNamed(const std::string& base, unsigned mode)
@@ -350,17 +368,8 @@ void SafeFile::createNamed(const std::string& base, unsigned mode)
 void SafeFile::Write(const void* data, std::size_t size)
 {
     checkFault(FileOp::Write, "cannot write", m_displayPath);
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(m_fd, bytes, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail("cannot write", m_displayPath, errno);
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-        m_written += static_cast<unsigned long long>(n);
-    }
+    if (const int error = writeAll(m_fd, data, size)) fail("cannot write", m_displayPath, error);
+    m_written += size;
     paceWriteBack();
 }
 
@@ -463,6 +472,16 @@ std::string SafeFile::linkIntoPlace()
 
 void SafeFile::commit()
 {
+    if (m_private >= 0 && m_fd < 0) {
+        // The writer's file, written and closed by now.
+        m_fd = ::openat(m_private, m_targetName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (m_fd < 0) fail("cannot write", m_displayPath, errno);
+        m_tempName = m_targetName;
+        struct stat written {};
+        if (::fstat(m_fd, &written) != 0) fail("cannot write", m_displayPath, errno);
+        if (!S_ISREG(written.st_mode))
+            throw FileError("cannot write " + quoted(m_displayPath) + ": not a regular file");
+    }
     checkFault(FileOp::Sync, "cannot sync", m_displayPath);
     if (::fsync(m_fd) != 0) fail("cannot sync", m_displayPath, errno);
     copyAttributes();
@@ -526,14 +545,15 @@ void SafeFile::moveIntoPlace()
         if (exists || !sharedSticky(directory)) break;
 #if defined(RENAME_NOREPLACE)
         if (attempt == 8) fail("cannot replace", m_displayPath, EEXIST);  // a name that keeps coming and going
-        if (::renameat2(m_directory, m_tempName.c_str(), m_directory, m_targetName.c_str(), RENAME_NOREPLACE) == 0)
+        if (::renameat2(m_sourceDirectory, m_tempName.c_str(), m_directory, m_targetName.c_str(), RENAME_NOREPLACE)
+            == 0)
             return;
         if (errno == EEXIST) continue;
         if (errno != EINVAL && errno != ENOSYS) fail("cannot replace", m_displayPath, errno);
 #endif
         break;  // no such rename on this file system: the check above stands
     }
-    if (::renameat(m_directory, m_tempName.c_str(), m_directory, m_targetName.c_str()) != 0)
+    if (::renameat(m_sourceDirectory, m_tempName.c_str(), m_directory, m_targetName.c_str()) != 0)
         fail("cannot replace", m_displayPath, errno);
 }
 
@@ -544,8 +564,22 @@ void SafeFile::discard() noexcept
         m_fd = -1;
     }
     if (!m_tempName.empty()) {
-        ::unlinkat(m_directory, m_tempName.c_str(), 0);
+        ::unlinkat(m_sourceDirectory, m_tempName.c_str(), 0);
         m_tempName.clear();
+    }
+    if (m_private >= 0) {
+        // The writer may have left files of its own there.
+        if (DIR* dir = ::fdopendir(m_private)) {
+            while (const dirent* entry = ::readdir(dir))
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    ::unlinkat(m_private, entry->d_name, 0);
+            ::closedir(dir);  // closes m_private
+        } else {
+            ::close(m_private);
+        }
+        m_private = -1;
+        ::unlinkat(m_directory, m_privateName.c_str(), AT_REMOVEDIR);
+        m_privateName.clear();
     }
     if (m_directory >= 0) {
         ::close(m_directory);

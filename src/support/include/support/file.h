@@ -1,7 +1,7 @@
 // Byte sinks for the output writer: an in-memory file and a file that replaces
 // its target only when everything was written.
-#ifndef DEZ_PLATFORM_FILE_H
-#define DEZ_PLATFORM_FILE_H
+#ifndef DEZ_SUPPORT_FILE_H
+#define DEZ_SUPPORT_FILE_H
 
 #include <cstddef>
 #include <stdexcept>
@@ -52,18 +52,21 @@ public:
 
     // Checks the target and creates the new file. Throws FileError.
     void open(const std::string& path);
+    // Instead of open(), for a writer that can only make a file by name:
+    // checks the target and makes a directory beside it that only the caller
+    // may enter. Returns the path of the file the writer must create, write
+    // and close there before commit; it may keep temporary files of its own
+    // in that directory. Throws FileError.
+    std::string openForWriter(const std::string& path);
     void Write(const void* data, std::size_t size) override;
     // Syncs the new file, gives it the target's attributes, moves it over the
     // target and syncs the directory. Throws FileError; after a throw the
     // target is as it was, except after a failed directory sync of a
     // replacement, whose message says that the file was replaced.
     void commit();
-    // A path to the new file, for a writer that can only write to a file by
-    // name: it must have written and closed the whole file there before
-    // commit. For an unnamed file it is the process's own link to it.
-    std::string temporaryPath() const;
 
 private:
+    void prepare(const std::string& path);
     void createNamed(const std::string& name, unsigned mode);
     void copyAttributes();
     std::string linkIntoPlace();
@@ -72,11 +75,14 @@ private:
     void discard() noexcept;
     void paceWriteBack();
 
-    std::string m_displayPath;  // as the caller named it, for messages
-    std::string m_targetPath;   // the file to replace, links resolved
-    std::string m_targetName;   // its name inside the directory
-    std::string m_tempName;     // the new file's name in the directory while it has one
-    int m_directory = -1;       // the target's directory
+    std::string m_displayPath;   // as the caller named it, for messages
+    std::string m_targetPath;    // the file to replace, links resolved
+    std::string m_targetName;    // its name inside the directory
+    std::string m_tempName;      // the new file's name in the directory while it has one
+    int m_directory = -1;        // the target's directory
+    int m_sourceDirectory = -1;  // the directory the new file is renamed from
+    int m_private = -1;          // the directory made for a writer, if any
+    std::string m_privateName;   // its name in the target's directory
     int m_fd = -1;
     long m_nameMax = 255;       // the directory's limit on the length of a name
     bool m_unnamed = false;     // the new file has no name yet (O_TMPFILE)

@@ -1,6 +1,6 @@
 // Test seam that makes a chosen file operation of a save fail.
-#ifndef DEZ_PLATFORM_FAULT_H
-#define DEZ_PLATFORM_FAULT_H
+#ifndef DEZ_SUPPORT_FAULT_H
+#define DEZ_SUPPORT_FAULT_H
 
 namespace dez::platform {
 
