@@ -134,6 +134,10 @@ struct Table {
     // From the reader's first pass, known before the first row: the number
     // of head and body rows, and the most cells any row holds.
     long long headRowCount = 0, bodyRowCount = 0, widestRow = 0;
+    // Also from the first pass, one flag per column up to the widest row:
+    // true when the column's body rows hold a text and every non-empty text
+    // among them is a plain decimal (isPlainDecimal()).
+    std::vector<bool> decimalColumns;
     int line = 0, column = 0;  // where the Table element stands
 };
 
@@ -267,6 +271,14 @@ private:
     explicit Reader(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> m_impl;
 };
+
+// Whether `text` is a decimal number written so that a number shown with
+// as many decimals shows the same text: an optional minus, digits without a
+// leading zero (a lone 0 is fine), optionally a point and digits; at most 15
+// significant digits (what a double holds exactly), at most 30 decimals and
+// 40 characters, and not a negative zero. "24.90", "-3.5", "0.5" and "1200" are; "007",
+// "+5", " 5", "1e5", ".5", "5." and "-0.0" are not.
+DEZ_READ_API bool isPlainDecimal(std::string_view text);
 
 // The whole document in memory. Throws ReadError.
 DEZ_READ_API Document readDocument(const std::string& path, const ReadOptions& options = {});

@@ -97,7 +97,8 @@ public:
 
     // Moves to the next table; false after the last. table() then holds its
     // options and columns (head and body rows stay empty); the columns are
-    // widened to width() with columns that set nothing (width -1, no style).
+    // widened to width() with columns that set nothing (width -1, no style),
+    // and so are its decimalColumns.
     bool nextTable();
     const Table& table() const;
     // The table's position, from 1.

@@ -33,6 +33,8 @@ struct TableOptions {
     bool headVertical = true, headHorizontal = true, bodyVertical = true, bodyHorizontal = true;
     long long headRowCount = 0, bodyRowCount = 0;
     long long widestRow = 0;
+    std::vector<bool> decimalColumns;
+    std::vector<bool> textColumns;  // body texts that are not plain decimals
 };
 
 // What the second pass hands to the caller's thread at a time.

@@ -45,6 +45,7 @@ constexpr std::size_t kChunk = 256 * 1024;
 // What the second pass collects before it hands a batch over.
 constexpr std::size_t kBatchRows = 512;
 constexpr std::size_t kBatchBytes = 1024 * 1024;
+constexpr std::size_t kLongestDecimal = 40;  // the most characters isPlainDecimal() takes
 
 // One attribute of a SAX2 start tag.
 struct Attribute {
@@ -75,10 +76,8 @@ public:
         sax.initialized = XML_SAX2_MAGIC;
         sax.startElementNs = &Sax::onStart;
         sax.endElementNs = &Sax::onEnd;
-        if (!optionsPass) {
-            sax.characters = &Sax::onText;
-            sax.cdataBlock = &Sax::onText;
-        }
+        sax.characters = &Sax::onText;
+        sax.cdataBlock = &Sax::onText;
         sax.internalSubset = &Sax::onDoctype;
         sax.externalSubset = &Sax::onDoctype;
         sax.entityDecl = &Sax::onEntity;
@@ -271,6 +270,12 @@ private:
     {
         Sax& parser = self(context);
         if (!parser.m_collectText || parser.m_skipDepth > 0) return;
+        // The first pass only asks whether a body text is a plain decimal,
+        // and no plain decimal is this long.
+        if (parser.m_optionsPass && parser.m_text.size() + static_cast<std::size_t>(length) > kLongestDecimal) {
+            parser.m_text.assign(kLongestDecimal + 1, ' ');
+            return;
+        }
         try {
             parser.m_text.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
         } catch (const std::bad_alloc&) {
@@ -741,6 +746,11 @@ private:
                 m_cellCount = 0;
             } else {
                 ++m_cellCount;
+                m_text.clear();
+                // A column with a text that is not a plain decimal stays so.
+                m_collectText = m_section == Section::Body
+                                && (static_cast<std::size_t>(m_cellCount) > m_tableOptions.textColumns.size()
+                                    || !m_tableOptions.textColumns[static_cast<std::size_t>(m_cellCount - 1)]);
             }
             return;
         }
@@ -887,8 +897,29 @@ private:
         m_table.headRowCount = options.headRowCount;
         m_table.bodyRowCount = options.bodyRowCount;
         m_table.widestRow = options.widestRow;
+        m_table.decimalColumns = std::move(options.decimalColumns);
         m_batch.tables.push_back(std::move(m_table));
         m_batch.events.push_back(Event {Event::TableReady, Section::Body, {}});
+    }
+
+    // The first pass saw a non-empty body text (in m_text) in column
+    // m_cellCount - 1: a column is a decimal one while all of its are plain.
+    void noteBodyText()
+    {
+        const auto column = static_cast<std::size_t>(m_cellCount - 1);
+        auto& decimal = m_tableOptions.decimalColumns;
+        auto& text = m_tableOptions.textColumns;
+        if (column >= decimal.size()) {
+            decimal.resize(column + 1, false);
+            text.resize(column + 1, false);
+        }
+        if (text[column]) return;
+        if (m_text.size() <= kLongestDecimal && isPlainDecimal(m_text)) {
+            decimal[column] = true;
+        } else {
+            decimal[column] = false;
+            text[column] = true;
+        }
     }
 
     void finish(Kind kind)
@@ -914,7 +945,11 @@ private:
                 warn(Warning::Kind::Other, "style \"" + id + "\" is defined twice; the first one counts");
             break;
         case Kind::Cell:
-            if (m_optionsPass) break;
+            if (m_optionsPass) {
+                if (m_collectText && !m_text.empty()) noteBodyText();
+                m_collectText = false;
+                break;
+            }
             m_collectText = false;
             m_row.cells.push_back(Cell {std::move(m_text), std::move(m_cellStyle)});
             break;
@@ -932,6 +967,7 @@ private:
         case Kind::TableGrid: sendHeader(); break;
         case Kind::Table:
             if (m_optionsPass) {
+                m_tableOptions.textColumns.clear();
                 options.push_back(std::move(m_tableOptions));
                 break;
             }

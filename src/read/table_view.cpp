@@ -252,6 +252,7 @@ struct TableView::Impl {
         declared = static_cast<int>(table.columns.size());
         width = static_cast<int>(std::min<long long>(std::max<long long>(declared, table.widestRow), INT_MAX));
         table.columns.resize(static_cast<std::size_t>(width));
+        table.decimalColumns.resize(static_cast<std::size_t>(width), false);
         longRows = hiddenTexts = 0;
         next = 0;
         pending.clear();

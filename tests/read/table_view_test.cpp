@@ -356,6 +356,63 @@ TEST(TableView, LongRowsWidenTheTableWithOneWarning)
     EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
 }
 
+TEST(PlainDecimal, OnlyTextsANumberFormatShowsAsWritten)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"24.90", true},
+        {"149.00", true},
+        {"1200", true},
+        {"-3.5", true},
+        {"0", true},
+        {"0.5", true},
+        {"-0.25", true},
+        {"123456789012345", true},
+        {"0.000000000000000000000000000001", true},
+        {"12300000000000000000", true},  // three significant digits
+        {"1.000000000000000", true},     // trailing zeros are not significant
+        {"007", false},
+        {"-00.5", false},
+        {"00", false},
+        {"+5", false},
+        {" 5", false},
+        {"5 ", false},
+        {"1e5", false},
+        {".5", false},
+        {"5.", false},
+        {"-", false},
+        {"", false},
+        {"1,000", false},
+        {"-0", false},
+        {"-0.00", false},  // shown as 0
+        {"1234567890123456", false},
+        {"1.000000000000001", false},                  // 16 significant digits
+        {"0.0000000000000000000000000000001", false},  // 31 decimals
+        {"1\xD9\xA0", false},                          // an Arabic-Indic digit
+    };
+    for (const auto& [text, plain] : cases) EXPECT_EQ(dez::isPlainDecimal(text), plain) << text;
+}
+
+TEST(TableView, FirstPassTellsWhichColumnsHoldOnlyPlainDecimals)
+{
+    // Columns: plain decimals; a code with a leading zero; empty but for
+    // the head; decimals and an empty cell; a long text; a text only in a
+    // row beyond the declared columns. Head texts do not count.
+    const std::string longText(100, '1');
+    const std::string xml = documentXml(
+        tableXml({row({"price", "code", "none", "mixed", "long", "x"}), row({"24.90", "12", "", "1", longText}),
+                  row({"149.00", "007", "", ""}), row({"-3.5", "15"}), row({"1200", "16", "", "2.5", "", "", "7"})},
+                 1, 5)
+        + tableXml({row({"1"})}, 0, 1));
+    TableView view(dez::Reader::fromMemory(xml));
+    ASSERT_TRUE(view.nextTable());
+    EXPECT_EQ(view.table().decimalColumns, (std::vector<bool> {true, false, false, true, false, false, true}));
+    ViewRow r;
+    while (view.nextRow(r)) {
+    }
+    ASSERT_TRUE(view.nextTable());
+    EXPECT_EQ(view.table().decimalColumns, std::vector<bool> {true});
+}
+
 TEST(TableView, SkippedRowsAndTablesAreFine)
 {
     const std::string xml =

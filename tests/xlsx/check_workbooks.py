@@ -111,18 +111,24 @@ def combined(styles, table, column, row_style, cell_style):
     return style
 
 
-def plain_number(text):
-    match = re.fullmatch(r" *([+-]?)(\d*)(?:\.(\d*))?([eE][+-]?\d+)? *", text)
-    if not match or not (match.group(2) or match.group(3)):
-        return None
-    integer, fraction = match.group(2), match.group(3) or ""
-    if len(integer) > 1 and integer[0] == "0":
-        return None
-    digits = (integer + fraction).strip("0")
-    if len(digits) > 15:
-        return None
-    value = float(text)
-    return value if value not in (float("inf"), float("-inf")) else None
+def plain_decimal(text):
+    """Whether a number format shows `text` as written: -?digits(.digits)?,
+    no leading zero, at most 15 significant digits and 30 decimals, no -0."""
+    match = re.fullmatch(r"-?(0|[1-9][0-9]*)(?:\.([0-9]+))?", text)
+    if not match or len(text) > 40 or len(match.group(2) or "") > 30:
+        return False
+    digits = text.lstrip("-").replace(".", "").strip("0")
+    return 0 < len(digits) <= 15 or (not digits and not text.startswith("-"))
+
+
+def decimal_columns(table):
+    """The columns --numbers converts: their body texts are all plain decimals."""
+    seen, text = set(), set()
+    for _, cells in table["rows"][table["headRows"]:]:
+        for c, (value, _) in enumerate(cells):
+            if value:
+                (seen if plain_decimal(value) else text).add(c)
+    return seen - text
 
 
 def cut(text):
@@ -279,6 +285,7 @@ def check_workbook(document, workbook_path, sheet_names=None, numbers=False):
         if (sheet.sheet_view.showGridLines is not False) != table["grid"]:
             fail(here, f"grid lines shown: {sheet.sheet_view.showGridLines}, expected {table['grid']}")
 
+        converted_columns = decimal_columns(table)
         for r, (row_style, cells) in enumerate(table["rows"]):
             for c in range(max(len(cells), len(table["columns"]))):
                 text, cell_style = cells[c] if c < len(cells) else ("", None)
@@ -287,14 +294,18 @@ def check_workbook(document, workbook_path, sheet_names=None, numbers=False):
                     if cell.value is not None:
                         fail(here, f"{cell.coordinate} under a merge block holds {cell.value!r}")
                     continue
-                number = plain_number(text) if numbers and text else None
+                number = float(text) if numbers and text and r >= heads and c in converted_columns else None
                 expected = number if number is not None else (cut(text) or None)
                 value = unescape(cell.value) if isinstance(cell.value, str) else cell.value
                 if value != expected or (number is None and cell.data_type not in ("s", "n")):
                     fail(here, f"{cell.coordinate} holds {str(value)[:40]!r}, expected {str(expected)[:40]!r}")
                 if number is None and expected is not None and cell.data_type != "s":
                     fail(here, f"{cell.coordinate} is of type {cell.data_type}, expected a text")
-                want = expected_format(combined(styles, table, c, row_style, cell_style))
+                style = combined(styles, table, c, row_style, cell_style)
+                if number is not None and not style.get("numberFormat"):
+                    decimals = len(text.partition(".")[2])
+                    style = dict(style, numberFormat="0." + "0" * decimals if decimals else "0")
+                want = expected_format(style)
                 have = actual_format(cell)
                 for key in want:
                     if want[key] != have[key]:
@@ -404,8 +415,13 @@ def main():
         if name == "cells" and 'table 2 "Long", row 1, column 1: text cut' not in done.stderr:
             fail(name, f"no warning on the cut text: {done.stderr}")
     cells = os.path.join(args.work, "cells.xml")
-    if convert(args.dez, cells, os.path.join(args.work, "numbers.xlsx"), "--numbers").returncode == 0:
+    done = convert(args.dez, cells, os.path.join(args.work, "numbers.xlsx"), "--numbers")
+    if done.returncode == 0:
         check_workbook(cells, os.path.join(args.work, "numbers.xlsx"), numbers=True)
+        converted = [line for line in done.stderr.splitlines() if "numbers in column" in line]
+        expected = ['dez: warning: table 3 "Numbers": numbers in columns 1 "Price", 3 "Quantity", 4 "Own format"']
+        if converted != expected:
+            fail("numbers", f"warned {converted}, expected {expected}")
 
     check_failures(args.dez, args.work)
 

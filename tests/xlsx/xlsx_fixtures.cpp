@@ -74,6 +74,26 @@ bool cells(const std::string& dir)
     big->setCellText(0, 1, "short");
     document.addTable(big);
 
+    // With --numbers, a column of plain decimals keeps each text's look; a
+    // column with one text that is not (a code, a sign, spaces, an exponent)
+    // stays text throughout.
+    auto* numbers = new CZVTable(5, 6);
+    numbers->setName("Numbers");
+    numbers->setHeadRows(1);
+    const char* numberTexts[5][6] = {
+        {"Price", "Code", "Quantity", "Own format", "Signed", "Spaced"},
+        {"24.90", "12", "1200", "1.5", "5", "5"},
+        {"149.00", "007", "", "2", "+5", "7"},
+        {"-3.5", "15", "0", "1234.5", "6", " 5 "},
+        {"0.5", "16", "-12", "", "1e5", "8"},
+    };
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 6; ++c) numbers->setCellText(r, c, numberTexts[r][c]);
+    document.addTable(numbers);
+    auto* own = new CZVF_StyleAttributes;
+    own->SetNumberFormat("#,##0.000");
+    attach(own, [&](CZVF_StyleAttributes* s) { return numbers->SetColumnSa(3, s); });
+
     document.setZVTShowGrid(false);
     return save(document, dir, "cells.xml");
 }

@@ -45,36 +45,6 @@ TEST(XlsxSheetNames, AreMadeValidAndUnique)
     for (const Case& c : cases) EXPECT_EQ(namesFor(c.tables), c.sheets) << c.tables[0];
 }
 
-TEST(XlsxNumbers, OnlyTextsThatStayTheSameNumber)
-{
-    struct Case {
-        const char* text;
-        std::optional<double> value;
-    } cases[] = {
-        {"42", 42.0},
-        {" -1.5e3 ", -1500.0},
-        {"+.5", 0.5},
-        {"0", 0.0},
-        {"0.25", 0.25},
-        {"123456789012345", 123456789012345.0},
-        {"12300000000000000000", 1.23e19},  // three significant digits
-        {"0.000000000000000001", 1e-18},
-        {"007", std::nullopt},  // a code keeps its zeros
-        {"-00.5", std::nullopt},
-        {"1234567890123456", std::nullopt},  // 16 significant digits
-        {"1.000000000000001", std::nullopt},
-        {"1e400", std::nullopt},
-        {"1,000", std::nullopt},
-        {"=1+1", std::nullopt},
-        {"0x1A", std::nullopt},
-        {"inf", std::nullopt},
-        {".", std::nullopt},
-        {"1e", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const Case& c : cases) EXPECT_EQ(plainNumber(c.text), c.value) << c.text;
-}
-
 TEST(XlsxText, IsCutToWhatACellHoldsAndEscaped)
 {
     bool cut = true;

@@ -91,6 +91,15 @@ uint8_t workbookBorder(BorderStyle style)
     return static_cast<uint8_t>(style);  // both count the styles in the workbook format's order
 }
 
+// A column's name as a warning shows it: at most 60 bytes, cut between characters.
+std::string shortened(const std::string& text)
+{
+    if (text.size() <= 60) return text;
+    std::size_t end = 60;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end) + "...";
+}
+
 // The workbook and its formats, one per distinct combined style.
 class Workbook {
 public:
@@ -246,6 +255,9 @@ public:
         : m_workbook(workbook), m_sheet(sheet), m_view(view), m_table(view.table()), m_numbers(numbers), m_warn(warn)
     {
         m_label = "table " + std::to_string(view.position()) + " " + quoted(m_table.name);
+        m_decimal.assign(static_cast<std::size_t>(view.width()), false);
+        if (numbers) m_decimal = m_table.decimalColumns;
+        m_decimal.resize(static_cast<std::size_t>(view.width()), false);
         setColumns();
         if (m_table.rowHeight > 0)
             worksheet_set_default_row(sheet, std::min(m_table.rowHeight, maxRowPixels) * pointsPerPixel, LXW_FALSE);
@@ -259,7 +271,13 @@ public:
             throw ConvertError(m_label + " has more than " + std::to_string(maxRows)
                                + " rows, more than a worksheet holds");
         const int r = row.number;
-        if (row.section == dez::Section::Head) ++m_headRows;
+        if (row.section == dez::Section::Head) {
+            ++m_headRows;
+            if (m_numbers) {
+                m_lastHead.resize(row.cells.size());
+                for (std::size_t c = 0; c < row.cells.size(); ++c) m_lastHead[c] = shortened(row.cells[c].text);
+            }
+        }
         if (row.section == dez::Section::Head && m_table.headRowHeight > 0)
             check(worksheet_set_row_pixels(m_sheet, static_cast<lxw_row_t>(r),
                                            std::min(m_table.headRowHeight, maxRowPixels), nullptr),
@@ -274,8 +292,13 @@ public:
             if (cell.rowSpan == 1) merge(m_blocks.back());
         }
 
-        for (const dez::ViewCell& cell : row.cells)
-            if (cell.place != dez::CellPlace::Hidden) writeCell(r, cell.column, cell.text, format(cell.style));
+        for (const dez::ViewCell& cell : row.cells) {
+            if (cell.place == dez::CellPlace::Hidden) continue;
+            const auto c = static_cast<std::size_t>(cell.column);
+            writeCell(
+                r, cell.column, cell.text, format(cell.style),
+                row.section == dez::Section::Body && m_decimal[c] ? numberFormat(cell.style, cell.text) : nullptr);
+        }
 
         // The cells under a block get the first cell's format, so that its
         // borders run around the whole block.
@@ -326,6 +349,16 @@ private:
     void startBody()
     {
         m_inBody = true;
+        std::string converted;
+        for (std::size_t c = 0; c < m_decimal.size(); ++c) {
+            if (!m_decimal[c]) continue;
+            converted += converted.empty() ? " " : ", ";
+            converted += std::to_string(c + 1);
+            if (c < m_lastHead.size() && !m_lastHead[c].empty()) converted += " " + quoted(m_lastHead[c]);
+        }
+        if (!converted.empty())
+            m_warn(m_label + ": numbers in column" + (converted.find(',') != std::string::npos ? "s" : "") + converted);
+        m_lastHead.clear();
         if (m_headRows > 0) {
             worksheet_freeze_panes(m_sheet, static_cast<lxw_row_t>(m_headRows), 0);
             check(worksheet_repeat_rows(m_sheet, 0, static_cast<lxw_row_t>(m_headRows - 1)),
@@ -344,7 +377,9 @@ private:
               "cannot merge cells");
     }
 
-    void writeCell(int r, int c, const std::string& text, lxw_format* format)
+    // `number`: the format to write the text with as a number, or null to
+    // write it as a text.
+    void writeCell(int r, int c, const std::string& text, lxw_format* format, lxw_format* number = nullptr)
     {
         const auto row = static_cast<lxw_row_t>(r);
         const auto col = static_cast<lxw_col_t>(c);
@@ -352,17 +387,42 @@ private:
             if (format) check(worksheet_write_blank(m_sheet, row, col, format), "cannot write a cell");
             return;
         }
-        if (m_numbers)
-            if (auto number = plainNumber(text)) {
-                check(worksheet_write_number(m_sheet, row, col, *number, format), "cannot write a cell");
-                return;
-            }
+        if (number) {
+            check(worksheet_write_number(m_sheet, row, col, std::strtod(text.c_str(), nullptr), number),
+                  "cannot write a cell");
+            return;
+        }
         bool cut = false;
         const std::string stored = workbookText(text, cut);
         if (cut)
             m_warn(m_label + ", row " + std::to_string(r + 1) + ", column " + std::to_string(c + 1)
                    + ": text cut to the " + std::to_string(maxTextUnits) + " characters a workbook cell holds");
         check(worksheet_write_string(m_sheet, row, col, stored.c_str(), format), "cannot write a cell");
+    }
+
+    // The format a text of a decimal column is written with as a number:
+    // the style's own number format, else one that shows as many decimals as
+    // the text has. Null when the text is not a plain decimal after all (the
+    // file changed between the reader's passes).
+    lxw_format* numberFormat(std::uint32_t style, const std::string& text)
+    {
+        if (!dez::isPlainDecimal(text)) return nullptr;
+        const dez::Style& own = m_view.styles().at(style);
+        const std::size_t point = text.find('.');
+        const std::size_t decimals = point == std::string::npos ? 0 : text.size() - point - 1;
+        const std::uint64_t key = (static_cast<std::uint64_t>(style) << 6) | decimals;
+        auto found = m_numberFormats.find(key);
+        if (found != m_numberFormats.end()) return found->second;
+        lxw_format* made;
+        if (own.numberFormat && !own.numberFormat->empty()) {
+            made = format(style);
+        } else {
+            dez::Style derived = own;
+            derived.numberFormat = decimalFormat(decimals);
+            made = m_workbook.format(derived);
+        }
+        m_numberFormats.emplace(key, made);
+        return made;
     }
 
     // The workbook format of one of the view's combined styles.
@@ -385,8 +445,11 @@ private:
 
     int m_headRows = 0;
     bool m_inBody = false;
-    std::list<Block> m_blocks;  // begun, not ended
+    std::vector<std::string> m_lastHead;  // the last head row's texts, to name the columns
+    std::list<Block> m_blocks;            // begun, not ended
     std::vector<std::optional<lxw_format*>> m_formats;
+    std::vector<bool> m_decimal;                                     // per column: its body texts become numbers
+    std::unordered_map<std::uint64_t, lxw_format*> m_numberFormats;  // by style and decimals
 };
 
 std::string directoryOf(const std::string& path)

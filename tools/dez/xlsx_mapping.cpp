@@ -57,11 +57,6 @@ bool isHex(char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // One attribute of a style key: absent, or its value after a type letter.
 // Strings carry their length, so no text can imitate another attribute.
 void put(std::string& key, const std::optional<std::string>& value)
@@ -174,42 +169,9 @@ std::string workbookText(std::string_view text, bool& cut)
     return result;
 }
 
-std::optional<double> plainNumber(std::string_view text)
+std::string decimalFormat(std::size_t decimals)
 {
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n && text[i] == ' ') ++i;
-    const std::size_t start = i;
-    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-    std::string digits;
-    const std::size_t integerStart = i;
-    while (i < n && isDigit(text[i])) digits += text[i++];
-    const std::size_t integerDigits = i - integerStart;
-    if (i < n && text[i] == '.') {
-        ++i;
-        while (i < n && isDigit(text[i])) digits += text[i++];
-    }
-    if (digits.empty()) return std::nullopt;
-    if (integerDigits > 1 && text[integerStart] == '0') return std::nullopt;  // "007" is a code, not 7
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-        if (i == n || !isDigit(text[i])) return std::nullopt;
-        while (i < n && isDigit(text[i])) ++i;
-    }
-    const std::size_t end = i;
-    while (i < n && text[i] == ' ') ++i;
-    if (i != n) return std::nullopt;
-
-    const std::size_t first = digits.find_first_not_of('0');
-    if (first != std::string::npos && digits.find_last_not_of('0') - first + 1 > 15) return std::nullopt;
-
-    const std::string number(text.substr(start, end - start));
-    errno = 0;
-    char* stop = nullptr;
-    const double value = std::strtod(number.c_str(), &stop);
-    if (errno == ERANGE || !std::isfinite(value) || stop != number.c_str() + number.size()) return std::nullopt;
-    return value;
+    return decimals == 0 ? "0" : "0." + std::string(decimals, '0');
 }
 
 std::optional<unsigned> parseColor(const std::optional<dez::Color>& color)

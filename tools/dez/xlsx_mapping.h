@@ -51,11 +51,10 @@ std::string_view cutToUnits(std::string_view text, std::size_t units);
 // 32,767 UTF-16 units a cell holds (`cut` tells whether anything was dropped).
 std::string workbookText(std::string_view text, bool& cut);
 
-// With --numbers: the value of a text that is a plain decimal number (spaces
-// around, a sign, digits with a point, an exponent), unless writing it as a
-// number would change what it says: more than 15 significant digits, a
-// leading zero ("007"), or beyond the range of a double.
-std::optional<double> plainNumber(std::string_view text);
+// With --numbers: the number format that shows a plain decimal (see
+// dez::isPlainDecimal()) with `decimals` digits after its point exactly as
+// written: "0", "0.0", "0.00", ...
+std::string decimalFormat(std::size_t decimals);
 
 // "#rrggbb" as 0xRRGGBB.
 std::optional<unsigned> parseColor(const std::optional<dez::Color>& color);
