@@ -81,10 +81,7 @@ class Hostile(unittest.TestCase):
                     self.assertEqual(status, 1 if (document, command) == (wide, 'check') else 0, errors[-500:])
                     self.assertFalse(b'overlaps' in out or 'overlaps' in errors, 'a block is said to overlap')
 
-    # The table view hands the page every row as width() cells, hidden ones included, so a row under
-    # one block across 100,000 columns costs 100,000 cells again (about 30 s of processor time here,
-    # where the page took 0.1 s before the view). Passes once a row costs its shown cells.
-    @unittest.expectedFailure
+    # A row under one block across 100,000 columns costs its shown cells, not the table's width.
     def test_a_page_of_wide_blocks_costs_the_blocks_not_the_columns(self):
         wide = self.fixture('wide_blocks', 50000, 100000)
         status, _, errors = run('to-html', wide, '-o', self.out('wide.html'), timeout=20)
