@@ -206,6 +206,8 @@ public:
     const std::string& fileName() const;
     const std::string& lastModified() const;
     const std::vector<Style>& styles() const;
+    // How many tables the document holds, known from the first pass.
+    int tableCount() const;
 
     // Moves to the next table and fills `table` with everything but its rows
     // (headRows and bodyRows stay empty). False after the last table.

@@ -1353,6 +1353,10 @@ const std::string& Reader::fileName() const
 {
     return m_impl->name;
 }
+int Reader::tableCount() const
+{
+    return static_cast<int>(m_impl->tableOptions.size());
+}
 const std::string& Reader::lastModified() const
 {
     return m_impl->lastModified;

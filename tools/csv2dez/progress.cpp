@@ -57,6 +57,30 @@ void Progress::reading(std::uint64_t bytes, long long rows)
     draw(line);
 }
 
+void Progress::pass(int pass, int passes, std::uint64_t bytes, std::uint64_t totalBytes)
+{
+    if (!m_enabled) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_drawn && pass == m_pass && now - m_lastDraw < kRedrawInterval) return;
+    m_lastDraw = now;
+    m_pass = pass;
+
+    std::string line = m_program + ": ";
+    if (passes > 1) line += "pass " + std::to_string(pass) + " of " + std::to_string(passes) + "  ";
+    if (totalBytes > 0) {
+        const std::uint64_t done = bytes < totalBytes ? bytes : totalBytes;
+        const int filled = static_cast<int>(done * kBarWidth / totalBytes);
+        line += '[';
+        line.append(static_cast<std::size_t>(filled), '#');
+        line.append(static_cast<std::size_t>(kBarWidth - filled), '.');
+        line += "] " + std::to_string(done * 100 / totalBytes) + "%  " + grouped(static_cast<long long>(done)) + " of "
+                + grouped(static_cast<long long>(totalBytes)) + " bytes";
+    } else {
+        line += grouped(static_cast<long long>(bytes)) + " bytes";
+    }
+    draw(line);
+}
+
 void Progress::inputDone(std::uint64_t bytes, long long rows)
 {
     m_bytesBefore += bytes;

@@ -19,6 +19,9 @@ public:
 
     // `bytes` and `rows` count what was read so far from the current input.
     void reading(std::uint64_t bytes, long long rows);
+    // For work that reads its input more than once: "pass 1 of 2" and a bar
+    // of `bytes` in `totalBytes` (0: unknown, the bytes are counted instead).
+    void pass(int pass, int passes, std::uint64_t bytes, std::uint64_t totalBytes);
     // Adds a finished input to the counts shown for the ones after it.
     void inputDone(std::uint64_t bytes, long long rows);
     // Prints one line of its own, e.g. a warning, without breaking the status line.
@@ -41,6 +44,7 @@ private:
     long long m_rowsBefore = 0;
     std::chrono::steady_clock::time_point m_lastDraw;
     bool m_drawn = false;
+    int m_pass = 0;
 };
 
 // True when progress belongs on stderr: it is a terminal and not silenced.

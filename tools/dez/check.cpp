@@ -158,12 +158,14 @@ void FileCheck::report(bool isError, int line, int column, const std::string& me
 {
     if (!isError && m_options.strict) isError = true;
     if (isError) m_failed = true;
+    endProgress();
     std::printf("%s:%d:%d: %s: %s\n", m_file.c_str(), line, column, isError ? "error" : "warning", message.c_str());
 }
 
 void FileCheck::reportFile(const std::string& message)
 {
     m_failed = true;
+    endProgress();
     std::printf("%s: error: %s\n", m_file.c_str(), message.c_str());
 }
 
@@ -358,7 +360,10 @@ bool FileCheck::run()
     int status;
     int skipDepth = -1;          // inside an unknown element, reported once: its content is its own
     xmlNodePtr whole = nullptr;  // an element the schema validated whole, until its end
-    while ((status = xmlTextReaderRead(m_reader)) == 1) {
+    const auto progress = m_options.files.readOptions().progress;  // one pass
+    const long long total = S_ISREG(info.st_mode) ? static_cast<long long>(info.st_size) : -1;
+    for (unsigned long nodes = 0; (status = xmlTextReaderRead(m_reader)) == 1;) {
+        if (progress && ++nodes % 4096 == 0) progress({1, 1, xmlTextReaderByteConsumed(m_reader), total});
         const int type = xmlTextReaderNodeType(m_reader);
         if (skipDepth >= 0) {
             if (type == XML_READER_TYPE_END_ELEMENT && xmlTextReaderDepth(m_reader) == skipDepth) skipDepth = -1;

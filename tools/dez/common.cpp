@@ -3,24 +3,49 @@
 #include "support/file.h"
 #include "support/io.h"
 
+#include <progress.h>
+
 #include <CLI/CLI.hpp>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace dez::tool {
 
+namespace {
+
+// The one progress line of the command: drawn only where readOptions() asked for it.
+csv2dez::Progress& progressLine()
+{
+    static csv2dez::Progress line("dez", true, 0);
+    return line;
+}
+
+}  // namespace
+
 ReadOptions FileOptions::readOptions() const
 {
     ReadOptions options;
     options.codePage = codePage;
     options.recover = recover;
+    if (csv2dez::progressWanted(quiet)) {
+        options.progress = [](const ReadProgress& read) {
+            progressLine().pass(read.pass, read.passes, static_cast<std::uint64_t>(read.bytesRead),
+                                read.bytesTotal > 0 ? static_cast<std::uint64_t>(read.bytesTotal) : 0);
+        };
+    }
     return options;
+}
+
+void endProgress()
+{
+    progressLine().clear();
 }
 
 void addFileOptions(CLI::App& command, FileOptions& options, unsigned which, const std::string& outputHelp)
@@ -35,6 +60,7 @@ void addFileOptions(CLI::App& command, FileOptions& options, unsigned which, con
             ->required()
             ->type_name("");
     }
+    command.add_flag("-q,--quiet", options.quiet, "Show no progress, even on a terminal");
     if (which & WithOutput) command.add_option("-o,--output", options.output, outputHelp)->type_name("OUT");
     if (which & WithCodePage)
         command
@@ -157,6 +183,7 @@ void Spool::copyTo(Output& output)
 
 void warn(const std::string& message)
 {
+    endProgress();
     std::fprintf(stderr, "dez: warning: %s\n", message.c_str());
 }
 

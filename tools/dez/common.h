@@ -59,7 +59,10 @@ struct FileOptions {
     std::string output;
     std::string codePage;
     bool recover = false;
+    bool quiet = false;
 
+    // The reading options; on a terminal and without -q they show the
+    // reading's progress on stderr.
     ReadOptions readOptions() const;
 };
 
@@ -72,7 +75,8 @@ enum FileOptionSet : unsigned {
     ReadingOptions = WithCodePage | WithRecover,
 };
 
-// Adds FILE (or FILE...) and the chosen options to `command`, bound to `options`.
+// Adds FILE (or FILE...), -q/--quiet and the chosen options to `command`,
+// bound to `options`.
 void addFileOptions(CLI::App& command, FileOptions& options, unsigned which,
                     const std::string& outputHelp = "Output file; - or none: standard output");
 
@@ -168,6 +172,10 @@ private:
     int m_fd = -1;
     std::string m_buffer;
 };
+
+// Takes the progress line off stderr, so that a message can follow; main()
+// calls it before the command ends.
+void endProgress();
 
 // Prints "dez: warning: message" on stderr.
 void warn(const std::string& message);

@@ -1,6 +1,8 @@
 #include "info.h"
 
 #include "common.h"
+#include "json_text.h"
+#include "terminal_text.h"
 
 #include <CLI/CLI.hpp>
 
@@ -24,31 +26,8 @@ struct TableInfo {
     std::string name;
     long long rows = 0, headRows = 0;
     std::size_t columns = 0, mergeBlocks = 0;
+    std::vector<std::string> columnNames;  // the last head row's texts
 };
-
-// A string as a JSON string literal.
-std::string json(const std::string& text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", c);
-                out += escape;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
-}
 
 void run(const InfoOptions& options)
 {
@@ -70,7 +49,10 @@ void run(const InfoOptions& options)
             info.mergeBlocks = table.headMerges.size() + table.bodyMerges.size();
             while (view.nextRow(row)) {
                 ++info.rows;
-                if (row.section == Section::Head) ++info.headRows;
+                if (row.section != Section::Head) continue;
+                ++info.headRows;
+                info.columnNames.clear();
+                for (const ViewCell& cell : row.cells) info.columnNames.push_back(cell.text);
             }
             tables.push_back(info);
         }
@@ -84,14 +66,18 @@ void run(const InfoOptions& options)
 
     std::string text;
     if (options.json) {
-        text = "{\"file\":" + json(file) + ",\"bytes\":" + (bytes >= 0 ? std::to_string(bytes) : "null")
-               + ",\"lastModified\":" + json(reader.lastModified())
+        text = "{\"file\":" + jsonString(file) + ",\"bytes\":" + (bytes >= 0 ? std::to_string(bytes) : "null")
+               + ",\"lastModified\":" + jsonString(reader.lastModified())
                + ",\"styles\":" + std::to_string(reader.styles().size()) + ",\"tables\":[";
         for (std::size_t i = 0; i < tables.size(); ++i) {
             const TableInfo& t = tables[i];
-            text += std::string(i ? "," : "") + "{\"name\":" + json(t.name) + ",\"rows\":" + std::to_string(t.rows)
-                    + ",\"columns\":" + std::to_string(t.columns) + ",\"headRows\":" + std::to_string(t.headRows)
-                    + ",\"mergeBlocks\":" + std::to_string(t.mergeBlocks) + "}";
+            text += std::string(i ? "," : "") + "{\"name\":" + jsonString(t.name)
+                    + ",\"rows\":" + std::to_string(t.rows) + ",\"columns\":" + std::to_string(t.columns)
+                    + ",\"headRows\":" + std::to_string(t.headRows)
+                    + ",\"mergeBlocks\":" + std::to_string(t.mergeBlocks) + ",\"columnNames\":[";
+            for (std::size_t c = 0; c < t.columnNames.size(); ++c)
+                text += (c ? "," : "") + jsonString(t.columnNames[c]);
+            text += "]}";
         }
         text += "]}\n";
     } else {
@@ -105,6 +91,12 @@ void run(const InfoOptions& options)
             text += "  " + std::to_string(i + 1) + "  " + t.name + ": " + std::to_string(t.rows) + " rows ("
                     + std::to_string(t.headRows) + " head), " + std::to_string(t.columns) + " columns, "
                     + std::to_string(t.mergeBlocks) + " merge blocks\n";
+            if (!t.columnNames.empty()) {
+                text += "     columns: ";
+                for (std::size_t c = 0; c < t.columnNames.size(); ++c)
+                    text += (c ? ", " : "") + shownText(t.columnNames[c]);
+                text += "\n";
+            }
         }
     }
     output << text;

@@ -3,9 +3,11 @@
 #include "check.h"
 #include "common.h"
 #include "from_csv.h"
+#include "head.h"
 #include "info.h"
 #include "to_csv.h"
 #include "to_html.h"
+#include "to_json.h"
 #include "to_xlsx.h"
 
 #include <dez/version.h>
@@ -31,11 +33,18 @@ int main(int argc, char** argv)
     addToHtml(app);
     addToCsv(app);
     addToXlsx(app);
+    addToJson(app);
     addCheck(app);
     addInfo(app);
+    addHead(app);
     addFromCsv(app);
 
+    // Whatever ends the command, the progress line goes before it speaks.
+    struct ProgressEnd {
+        ~ProgressEnd() { endProgress(); }
+    };
     try {
+        ProgressEnd progressEnd;
         app.parse(argc, argv);
     } catch (const CLI::Success& success) {  // --help, --version
         return app.exit(success) == 0 ? ExitSuccess : ExitFailure;

@@ -5,6 +5,8 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +21,7 @@ struct CsvOptions {
     std::string table;
     bool bom = false;
     bool safeFormulas = false;
+    bool all = false;
 };
 
 // An optional sign, digits, and an optional point with digits.
@@ -64,6 +67,26 @@ void appendField(std::string& line, const std::string& text, bool safeFormulas)
     line += '"';
 }
 
+// A table's name as part of a file name: '/', control characters and
+// leading dots become '_' (a dot inside stays), at most 200 bytes cut on a
+// character's boundary; an empty name is "table".
+std::string fileNamePart(const std::string& name)
+{
+    std::string part;
+    bool leading = true;  // only dots so far
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        leading = leading && c == '.';
+        part += c == '/' || u < 0x20 || u == 0x7F || leading ? '_' : c;
+    }
+    if (part.size() > 200) {
+        std::size_t end = 200;
+        while (end > 0 && (static_cast<unsigned char>(part[end]) & 0xC0) == 0x80) --end;
+        part.resize(end);
+    }
+    return part.empty() ? "table" : part;
+}
+
 // The position a --table value names when it is a number (0 when it is not).
 std::size_t positionOf(const std::string& text)
 {
@@ -78,8 +101,34 @@ std::string tableList(const std::vector<std::string>& names)
     return list;
 }
 
+// Writes the current table's rows to `sink` (a Spool or an Output).
+template <class Sink>
+void writeTable(TableView& view, Sink& sink, const CsvOptions& options)
+{
+    if (options.bom) sink << "\xEF\xBB\xBF";
+    ViewRow row;
+    std::string line;
+    while (view.nextRow(row)) {
+        line.clear();
+        for (std::size_t c = 0; c < row.cells.size(); ++c) {
+            if (c > 0) line += ',';
+            appendField(line, row.cells[c].text, options.safeFormulas);
+        }
+        // An empty line is no field at all to CSV readers.
+        if (line.empty() && row.cells.size() == 1) line = "\"\"";
+        line += "\r\n";
+        sink << line;
+    }
+}
+
+void runAll(const CsvOptions& options);
+
 void run(const CsvOptions& options)
 {
+    if (options.all) {
+        runAll(options);
+        return;
+    }
     const std::string& file = options.files.files.front();
     Output output(options.files.output, options.files.files);
     ViewOptions plain;  // a CSV file shows neither styles nor merged cells, and keeps every text
@@ -98,8 +147,6 @@ void run(const CsvOptions& options)
     bool written = false;        // the spool holds a candidate
     bool writtenByName = false;  // ... chosen by its name
 
-    ViewRow row;
-    std::string line;
     try {
         while (view.nextTable()) {
             const Table& table = view.table();
@@ -116,18 +163,7 @@ void run(const CsvOptions& options)
             if (written) spool.clear();
             written = true;
             writtenByName = !options.table.empty() && table.name == options.table;
-            if (options.bom) spool << "\xEF\xBB\xBF";
-            while (view.nextRow(row)) {
-                line.clear();
-                for (std::size_t c = 0; c < row.cells.size(); ++c) {
-                    if (c > 0) line += ',';
-                    appendField(line, row.cells[c].text, options.safeFormulas);
-                }
-                // An empty line is no field at all to CSV readers.
-                if (line.empty() && row.cells.size() == 1) line = "\"\"";
-                line += "\r\n";
-                spool << line;
-            }
+            writeTable(view, spool, options);
         }
     } catch (const ReadError& error) {
         throw readFailure(error);
@@ -148,6 +184,41 @@ void run(const CsvOptions& options)
     output.commit();
 }
 
+void runAll(const CsvOptions& options)
+{
+    if (!options.table.empty()) throw UsageError("to-csv: --all writes every table; it takes no --table");
+    const std::string& directory = options.files.output;
+    if (directory.empty() || directory == "-") throw UsageError("to-csv: --all needs -o DIR, the folder to write into");
+    const std::string& file = options.files.files.front();
+    ViewOptions plain;
+    plain.styles = false;
+    plain.mergeBlocks = false;
+    plain.hideCoveredTexts = false;
+    TableView view = openView(file, options.files.readOptions(), plain);
+
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error || !std::filesystem::is_directory(directory))
+        throw Failure(directory + ": cannot make the folder" + (error ? ": " + error.message() : std::string()));
+    const std::size_t digits = std::to_string(view.reader().tableCount()).size();
+    int written = 0;
+    try {
+        while (view.nextTable()) {
+            std::string number = std::to_string(view.position());
+            if (number.size() < digits) number.insert(0, digits - number.size(), '0');
+            Output output(directory + "/" + number + "-" + fileNamePart(view.table().name) + ".csv",
+                          options.files.files);
+            writeTable(view, output, options);
+            output.commit();
+            ++written;
+        }
+    } catch (const ReadError& readError) {
+        throw readFailure(readError);
+    }
+    if (written == 0) throw Failure(file + ": the document has no table");
+    warnAll(view.warnings());
+}
+
 }  // namespace
 
 void addToCsv(CLI::App& app)
@@ -160,6 +231,9 @@ void addToCsv(CLI::App& app)
         ->add_option("--table", options->table,
                      "The table, by name or by position from 1 (a name wins); needed when there are several")
         ->type_name("NAME|NUMBER");
+    command->add_flag("--all", options->all,
+                      "Write every table, as DIR/NN-NAME.csv (NN its number, NAME its name made safe), "
+                      "into the folder -o DIR (made when missing)");
     command->add_flag("--bom", options->bom, "Start with a UTF-8 byte-order mark");
     command->add_flag("--safe-formulas", options->safeFormulas,
                       "Put ' before fields that begin with =, +, -, @, tab or CR (plain decimal numbers "
