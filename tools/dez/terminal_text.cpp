@@ -1,6 +1,6 @@
 #include "terminal_text.h"
 
-#include "platform/utf8.h"
+#include "support/utf8.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
