@@ -1,5 +1,6 @@
 // The published schema names exactly the format's vocabulary: every element
 // and attribute the writer, the reader and the checker know, and no other.
+#include "document/format.h"
 #include "format/vocabulary.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,14 @@ void collect(const xmlNode* node, std::set<std::string>& elements, std::set<std:
         }
         collect(node->children, elements, attributes);
     }
+}
+
+// The file frame spells the namespaces out as one constant; they must be the vocabulary's.
+TEST(Vocabulary, TheFileFrameDeclaresTheVocabularysNamespaces)
+{
+    const std::string_view root = dez::format::kDocRootStart;
+    for (const char* uri : {dez::format::kCommonNamespace, dez::format::kFormNamespace, dez::format::kTableNamespace})
+        EXPECT_NE(root.find(std::string("\"") + uri + "\""), std::string_view::npos) << uri;
 }
 
 TEST(Vocabulary, TheSchemaNamesExactlyTheFormatsElementsAndAttributes)

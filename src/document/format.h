@@ -17,9 +17,6 @@ inline constexpr char kDocRootStart[] =
     "/Table\" "
     "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"  version=\"\">";  // two spaces, as files have always had
 #undef DEZ_NAMESPACE_BASE
-static_assert(std::string_view(kDocRootStart).find(kCommonNamespace) != std::string_view::npos
-              && std::string_view(kDocRootStart).find(kTableNamespace) != std::string_view::npos
-              && std::string_view(kDocRootStart).find(kFormNamespace) != std::string_view::npos);
 
 }  // namespace dez::format
 
