@@ -198,8 +198,9 @@ int csv2dezMainOnce(int argc, char** argv, const std::string& programName)
 {
     // Taking millions of cells apart one by one would add a tenth to a large
     // run, and the system takes the memory back at once. The static pointer
-    // keeps the document reachable.
-    static CZVF* document = nullptr;
+    // keeps the document reachable; volatile, so that the store is not
+    // dropped as one nothing reads.
+    static CZVF* volatile document = nullptr;
     document = new CZVF;
     return run(argc, argv, programName, *document);
 }
